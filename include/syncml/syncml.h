@@ -1,0 +1,6 @@
+// Umbrella header: includes every exported declaration of the library.
+#pragma once
+
+#include "syncml/export.h"
+#include "syncml/types.h"
+#include "syncml/store.h"

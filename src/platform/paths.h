@@ -1,0 +1,29 @@
+// Folder and path helpers: where stores and temporary files live, and the small
+// path operations (folder of a path, recursive folder creation, joining).
+#pragma once
+
+#include <string>
+
+namespace syncml::platform {
+
+// The per-user application-data folder: $XDG_DATA_HOME, else $HOME/.local/share.
+// Empty when neither variable gives an absolute folder.
+std::string AppDataFolder();
+
+// The temporary folder with a trailing '/': $TMPDIR, else "/tmp/".
+std::string TempFolder();
+
+// The folder part of a path: everything before the last '/'. With
+// keepSeparator the '/' itself is kept. Empty when the path has no '/'.
+std::string FolderOfPath(const std::string& path, bool keepSeparator);
+
+// Creates a folder and every missing folder above it. True when the folder
+// exists afterwards.
+bool MakeDir(const std::string& folder);
+
+// Joins a folder and a relative path with exactly one '/' between them.
+// Backslashes in the relative path are taken as separators. An empty folder
+// gives the relative path alone.
+std::string JoinPath(const std::string& folder, const std::string& relative);
+
+}  // namespace syncml::platform

@@ -4,3 +4,4 @@
 #include "syncml/export.h"
 #include "syncml/types.h"
 #include "syncml/store.h"
+#include "syncml/elements.h"

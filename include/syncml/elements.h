@@ -1,0 +1,2 @@
+// The SyncML document model: every element class of the public face.
+#pragma once

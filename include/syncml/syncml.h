@@ -3,5 +3,7 @@
 
 #include "syncml/export.h"
 #include "syncml/types.h"
+#include "syncml/callback.h"
+#include "syncml/status_wait.h"
 #include "syncml/store.h"
 #include "syncml/elements.h"

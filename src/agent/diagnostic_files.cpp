@@ -1,0 +1,112 @@
+// Diagnostic dumps and logs.
+#include "agent/diagnostic_files.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/diagnostics.h"
+#include "platform/files.h"
+
+namespace syncml::agent {
+
+namespace {
+
+// Writes all bytes to a file opened with the given flags, created as 0600.
+void WriteAll(const std::string& path, int flags, const char* bytes, std::size_t count) {
+    const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n <= 0) break;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+int& ReadDumpCounter() {
+    static int counter = 1;
+    return counter;
+}
+
+int& WriteDumpCounter() {
+    static int counter = 1;
+    return counter;
+}
+
+void ResetDumpCounters() {
+    ReadDumpCounter() = 1;
+    WriteDumpCounter() = 1;
+}
+
+std::string DumpPath(const char* format, int number) {
+    char name[128];
+    std::snprintf(name, sizeof name, format, number);
+    return DumpPath(name);
+}
+
+std::string DumpPath(const char* name) {
+    if (!platform::IsDiagnosticsOn()) return {};
+    const std::string folder = platform::DiagnosticsFolder();
+    if (folder.empty() || !platform::FileExists(folder)) return {};
+    return folder + name;
+}
+
+void WriteDumpFile(const std::string& path, const void* bytes, int count, bool replace) {
+    if (path.empty() || count < 1) return;
+    if (replace) platform::DeleteFileIfExists(path);
+    WriteAll(path, O_TRUNC, static_cast<const char*>(bytes), static_cast<std::size_t>(count));
+}
+
+void AppendLogText(const std::string& path, const std::string& text, bool replace) {
+    if (path.empty()) return;
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 16 + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        lines.push_back(text[i]);
+        if (text[i] == '>' && i + 1 < text.size() && text[i + 1] == '<') lines += "\r\n";
+    }
+    lines.push_back('\0');
+    lines.push_back('\n');
+    if (replace) platform::DeleteFileIfExists(path);
+    WriteAll(path, O_APPEND, lines.data(), lines.size());
+}
+
+void LogAgentError(const std::string& line) {
+    AppendLogText(DumpPath("Agent.log"), line, false);
+}
+
+std::string RedactCredentials(const std::string& xml) {
+    static const std::string kCredOpen = "<Cred>", kCredClose = "</Cred>";
+    static const std::string kDataOpen = "<Data>", kDataClose = "</Data>";
+    std::string out;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t cred = xml.find(kCredOpen, pos);
+        if (cred == std::string::npos) break;
+        const std::size_t credEnd = xml.find(kCredClose, cred);
+        const std::size_t limit = credEnd == std::string::npos ? xml.size() : credEnd;
+        std::size_t cursor = cred;
+        out.append(xml, pos, cred - pos);
+        while (true) {
+            const std::size_t data = xml.find(kDataOpen, cursor);
+            if (data == std::string::npos || data >= limit) break;
+            const std::size_t content = data + kDataOpen.size();
+            std::size_t dataEnd = xml.find(kDataClose, content);
+            if (dataEnd == std::string::npos || dataEnd > limit) dataEnd = limit;
+            out.append(xml, cursor, content - cursor);
+            out += kRedacted;
+            cursor = dataEnd;
+        }
+        out.append(xml, cursor, limit - cursor);
+        pos = limit;
+    }
+    out.append(xml, pos, std::string::npos);
+    return out;
+}
+
+}  // namespace syncml::agent

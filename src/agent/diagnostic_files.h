@@ -1,0 +1,42 @@
+// Writers of the diagnostic message dumps and log entries. They write only
+// while diagnostics are switched on and the diagnostics folder exists, and
+// create every file readable and writable by the user alone.
+#pragma once
+
+#include <string>
+
+namespace syncml::agent {
+
+// Process-wide numbers of the next read and write dump; both start at 1.
+int& ReadDumpCounter();
+int& WriteDumpCounter();
+// Sets both counters back to 1 (done at the start of every session).
+void ResetDumpCounters();
+
+// Full path of a diagnostics file for a name made from a printf format and a
+// number ("SyncMLReadMsg_%d.bin"), or empty when diagnostics are off or the
+// folder does not exist.
+std::string DumpPath(const char* format, int number);
+// Full path of a fixed diagnostics file ("Agent.log"), empty as above.
+std::string DumpPath(const char* name);
+
+// Writes count bytes to path, deleting the file first when replace is set.
+// Nothing happens for an empty path or a count below 1.
+void WriteDumpFile(const std::string& path, const void* bytes, int count, bool replace);
+
+// Appends text with every "><" split onto two lines (">\r\n<"), followed by a
+// zero byte and a line feed; the file is deleted first when replace is set.
+// Nothing happens for an empty path.
+void AppendLogText(const std::string& path, const std::string& text, bool replace);
+
+// Appends one line to "Agent.log" when diagnostics are on.
+void LogAgentError(const std::string& line);
+
+// The text with the data of every credential (the contents of <Data> inside
+// <Cred>) replaced by a fixed placeholder, so that no dump holds a secret.
+std::string RedactCredentials(const std::string& xml);
+
+// The placeholder written in place of credential data.
+inline constexpr const char* kRedacted = "[credential removed]";
+
+}  // namespace syncml::agent

@@ -1,0 +1,108 @@
+#include "agent/diagnostic_files.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/diagnostics.h"
+#include "support/temp_home.h"
+
+namespace syncml::agent {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DiagnosticFiles : public ::testing::Test {
+protected:
+    void SwitchOn(bool withFolder) {
+        fs::create_directories(home_.state() / "syncml");
+        test::WriteFile(platform::DiagnosticsMarkerPath(), "");
+        if (withFolder) fs::create_directories(platform::DiagnosticsFolder());
+    }
+    // Every file below the temporary state folder, the marker file excepted.
+    std::vector<fs::path> WrittenFiles() const {
+        std::vector<fs::path> files;
+        if (!fs::exists(home_.state())) return files;
+        for (const auto& e : fs::recursive_directory_iterator(home_.state())) {
+            if (e.is_regular_file() && e.path().filename() != "PleaseLogSyncML.txt") files.push_back(e.path());
+        }
+        return files;
+    }
+    test::TempHome home_;
+};
+
+TEST_F(DiagnosticFiles, NothingIsWrittenWithoutTheMarkerOrTheFolder) {
+    fs::create_directories(platform::DiagnosticsFolder());  // folder present, marker absent
+    EXPECT_EQ(DumpPath("Agent.log"), "");
+    WriteDumpFile(DumpPath("SyncMLWriteMsg_%d.bin", 1), "abc", 3, true);
+    LogAgentError("ERROR (CSyncMLAgent::WriteMsg) : wbxml.XMLToWBXML");
+    EXPECT_TRUE(WrittenFiles().empty());
+
+    fs::remove_all(platform::DiagnosticsFolder());
+    SwitchOn(false);  // marker present, folder absent: the library never creates it
+    EXPECT_EQ(DumpPath("Agent.log"), "");
+    LogAgentError("x");
+    EXPECT_TRUE(WrittenFiles().empty());
+    EXPECT_FALSE(fs::exists(platform::DiagnosticsFolder()));
+}
+
+TEST_F(DiagnosticFiles, DumpsReplaceAndLogsAppendOneElementPerLine) {
+    SwitchOn(true);
+    const std::string path = DumpPath("SyncMLReadMsg_%d.txt", 7);
+    EXPECT_EQ(fs::path(path).filename(), "SyncMLReadMsg_7.txt");
+
+    WriteDumpFile(path, "first-longer", 12, true);
+    WriteDumpFile(path, std::string("a\0b", 3).data(), 3, true);
+    EXPECT_EQ(test::ReadFile(path), std::string("a\0b", 3));
+    WriteDumpFile(path, "ignored", 0, true);  // a count below 1 writes nothing
+    EXPECT_EQ(test::ReadFile(path), std::string("a\0b", 3));
+
+    const std::string log = DumpPath("Agent.log");
+    AppendLogText(log, "<A><B>x</B></A>", false);
+    AppendLogText(log, "second", false);
+    EXPECT_EQ(test::ReadFile(log), std::string("<A>\r\n<B>x</B>\r\n</A>\0\nsecond\0\n", 29));
+    AppendLogText(log, "only", true);
+    EXPECT_EQ(test::ReadFile(log), std::string("only\0\n", 6));
+}
+
+TEST_F(DiagnosticFiles, FilesAreReadableByTheUserOnly) {
+    SwitchOn(true);
+    WriteDumpFile(DumpPath("SyncMLWriteMsg_%d.bin", 1), "abc", 3, true);
+    LogAgentError("line");
+    const auto files = WrittenFiles();
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& f : files) {
+        struct stat st{};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+}
+
+TEST_F(DiagnosticFiles, CountersStartAtOneAndReset) {
+    ReadDumpCounter() = 5;
+    WriteDumpCounter() = 9;
+    ResetDumpCounters();
+    EXPECT_EQ(ReadDumpCounter(), 1);
+    EXPECT_EQ(WriteDumpCounter(), 1);
+}
+
+TEST(RedactCredentials, ReplacesOnlyCredentialData) {
+    struct Case { std::string in; std::string out; };
+    const std::string R = kRedacted;
+    const Case cases[] = {
+        {"<SyncHdr><Cred><Meta><Type>syncml:auth-basic</Type></Meta><Data>dXNlcjpwYXNz</Data></Cred></SyncHdr>",
+         "<SyncHdr><Cred><Meta><Type>syncml:auth-basic</Type></Meta><Data>" + R + "</Data></Cred></SyncHdr>"},
+        {"<Item><Data>BEGIN:VCARD</Data></Item>", "<Item><Data>BEGIN:VCARD</Data></Item>"},
+        {"<Cred><Data>a</Data></Cred><Item><Data>keep</Data></Item><Cred><Data>b</Data></Cred>",
+         "<Cred><Data>" + R + "</Data></Cred><Item><Data>keep</Data></Item><Cred><Data>" + R + "</Data></Cred>"},
+        {"<Cred><Data>truncated", "<Cred><Data>" + R},
+        {"<Cred></Cred><Data>x</Data>", "<Cred></Cred><Data>x</Data>"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RedactCredentials(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace syncml::agent

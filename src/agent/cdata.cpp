@@ -1,0 +1,119 @@
+// CDATA and raw-byte helpers of the message transport.
+#include "agent/cdata.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/charset.h"
+
+namespace syncml::agent {
+
+namespace {
+
+constexpr std::string_view kOpen = "<![CDATA[";
+constexpr std::string_view kClose = "]]>";
+
+// The index-th CDATA section of text: offsets of its contents. False when none.
+bool FindSection(std::string_view text, int index, std::size_t& begin, std::size_t& end) {
+    std::size_t pos = 0;
+    for (int i = 0;; ++i) {
+        const std::size_t open = text.find(kOpen, pos);
+        if (open == std::string_view::npos) return false;
+        const std::size_t close = text.find(kClose, open + kOpen.size());
+        if (close == std::string_view::npos) return false;
+        if (i == index) {
+            begin = open + kOpen.size();
+            end = close;
+            return true;
+        }
+        pos = close + kClose.size();
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ExtractCDataBlocks(unsigned char* xml, int len) {
+    std::vector<std::string> blocks;
+    if (xml == nullptr || len <= 0) return blocks;
+    const std::string_view text(reinterpret_cast<const char*>(xml), static_cast<std::size_t>(len));
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t open = text.find(kOpen, pos);
+        if (open == std::string_view::npos) break;
+        const std::size_t begin = open + kOpen.size();
+        const std::size_t end = text.find(kClose, begin);
+        if (end == std::string_view::npos) break;
+        blocks.emplace_back(text.substr(begin, end - begin));
+        std::memset(xml + begin, '$', end - begin);
+        pos = end + kClose.size();
+    }
+    return blocks;
+}
+
+void RestoreCDataBlocks(std::string& encoding, const std::vector<std::string>& blocks) {
+    for (const std::string& block : blocks) {
+        if (block.empty()) continue;
+        const std::string run(block.size(), '$');
+        const std::size_t at = encoding.find(run);
+        if (at == std::string::npos) continue;
+        encoding.replace(at, block.size(), block);
+    }
+}
+
+std::string PackCData(const unsigned char* data, int len, bool wide) {
+    if (data == nullptr || len < 0) len = 0;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    std::string body;
+    if (!wide) {
+        body.assign(bytes, static_cast<std::size_t>(len));
+    } else {
+        const void* zero = len > 0 ? std::memchr(bytes, 0, static_cast<std::size_t>(len)) : nullptr;
+        const std::size_t textLen = zero ? static_cast<const char*>(zero) - bytes : static_cast<std::size_t>(len);
+        body = platform::Utf8ToUtf16le(bytes, textLen);
+        if (body.empty()) return {};
+    }
+    std::string out;
+    out.reserve(body.size() + kOpen.size() + kClose.size());
+    out.append(kOpen).append(body).append(kClose);
+    return out;
+}
+
+bool NarrowCDataSection(std::string& text, int index) {
+    // Zero bytes (plentiful in UTF-16 contents) must not end the search, so
+    // the markers are searched in a copy where they read as carriage returns.
+    std::string search = text;
+    for (char& c : search) {
+        if (c == '\0') c = '\r';
+    }
+    std::size_t begin = 0, end = 0;
+    if (!FindSection(search, index, begin, end)) return false;
+    const std::size_t units = (end - begin) / 2;
+    if (units == 0) return true;
+    const std::string narrow = platform::Utf16leToUtf8(text.data() + begin, units * 2);
+    if (narrow.empty()) return true;
+    text.replace(begin, end - begin, narrow);
+    return true;
+}
+
+void NarrowCDataSections(std::string& text) {
+    for (int index = 0; NarrowCDataSection(text, index); ++index) {
+    }
+}
+
+void PatchOpaqueTerminators(unsigned char* buf, int len) {
+    if (buf == nullptr) return;
+    for (int i = 0; i + 1 < len; ++i) {
+        if (buf[i] != 0x4F || buf[i + 1] != 0xC3) continue;
+        if (i + 2 >= len) continue;
+        const int dataLen = buf[i + 2];
+        const int last = i + 2 + dataLen;
+        if (dataLen == 0 || last >= len) continue;
+        if (buf[last] == 0x00) buf[last] = 0x0A;
+    }
+}
+
+bool HasLeadingByte(const unsigned char* buf, int len) {
+    return buf != nullptr && len >= 2 && buf[0] != 2 && buf[1] == 2;
+}
+
+}  // namespace syncml::agent

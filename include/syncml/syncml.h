@@ -7,3 +7,4 @@
 #include "syncml/status_wait.h"
 #include "syncml/store.h"
 #include "syncml/elements.h"
+#include "syncml/san.h"

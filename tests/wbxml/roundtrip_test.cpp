@@ -6,19 +6,6 @@
 namespace syncml::wbxml::test {
 namespace {
 
-// The bytes between the first "<Data>" after the ./devinf1x LocURI and the next "</Data>", as the
-// message reader takes them out.
-std::string DevInfBytes(const std::string& xml) {
-    size_t uri = xml.find("./devinf12</LocURI>");
-    if (uri == std::string::npos) uri = xml.find("./devinf11</LocURI>");
-    if (uri == std::string::npos) return {};
-    const size_t open = xml.find("<Data>", uri);
-    if (open == std::string::npos) return {};
-    const size_t close = xml.find("</Data>", open);
-    if (close == std::string::npos) return {};
-    return xml.substr(open + 6, close - open - 6);
-}
-
 TEST(WbxmlFixture, ClientInitDecodesToPutGetAlertFinal) {
     const std::string wbxml = ReadFile(DataPath("client-init-1.2.wbxml"));
     ASSERT_FALSE(wbxml.empty());
@@ -65,16 +52,6 @@ TEST(WbxmlFixture, ClientInitDecodesToPutGetAlertFinal) {
     ASSERT_TRUE(innerTree);
     EXPECT_EQ(Find(*innerTree, "DataStore")->children[0].text, "./addressbook");
     EXPECT_NE(Find(*innerTree, "Property"), nullptr);
-}
-
-// The decoded text with the raw device information replaced by its own decoding.
-std::string WithDevInfDecoded(const std::string& xml) {
-    const std::string devinf = DevInfBytes(xml);
-    const auto devinfXml = Decode(devinf, WBXML_LANG_DEVINF12);
-    if (devinf.empty() || !devinfXml) return "no device information";
-    std::string s = xml;
-    s.replace(s.find(devinf), devinf.size(), *devinfXml);
-    return s;
 }
 
 TEST(WbxmlFixture, ClientInitReencodesToTheSameTree) {

@@ -59,6 +59,26 @@ std::optional<std::string> Decode(const std::string& wbxml, int language, int ki
     return std::string(reinterpret_cast<char*>(out), static_cast<size_t>(outLen));
 }
 
+std::string DevInfBytes(const std::string& xml) {
+    size_t uri = xml.find("./devinf12</LocURI>");
+    if (uri == std::string::npos) uri = xml.find("./devinf11</LocURI>");
+    if (uri == std::string::npos) return {};
+    const size_t open = xml.find("<Data>", uri);
+    if (open == std::string::npos) return {};
+    const size_t close = xml.find("</Data>", open);
+    if (close == std::string::npos) return {};
+    return xml.substr(open + 6, close - open - 6);
+}
+
+std::string WithDevInfDecoded(const std::string& xml) {
+    const std::string devinf = DevInfBytes(xml);
+    const auto devinfXml = Decode(devinf, WBXML_LANG_DEVINF12);
+    if (devinf.empty() || !devinfXml) return "no device information";
+    std::string s = xml;
+    s.replace(s.find(devinf), devinf.size(), *devinfXml);
+    return s;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

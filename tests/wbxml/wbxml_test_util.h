@@ -22,6 +22,12 @@ std::optional<std::string> Encode(const std::string& xml, bool stringTable = fal
 std::optional<std::string> Decode(const std::string& wbxml, int language = WBXML_LANG_SYNCML12,
                                   int kind = WBXML_GEN_COMPACT, int indentWidth = 3);
 
+// The bytes between the first "<Data>" after the ./devinf12 (else ./devinf11) LocURI and the next
+// "</Data>", as the message reader takes them out; empty when there is none.
+std::string DevInfBytes(const std::string& xml);
+// The decoded text with those raw bytes replaced by their own decoding (DevInf 1.2 code).
+std::string WithDevInfDecoded(const std::string& xml);
+
 std::string ReadFile(const std::string& path);
 std::string DataPath(const std::string& name);  // a file of tests/wbxml/data
 

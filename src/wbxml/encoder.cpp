@@ -1,6 +1,7 @@
 // XML text -> WBXML: one pass over the text, tags looked up in the code-page tables.
 #include "wbxml/encoder.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -66,6 +67,8 @@ private:
     int outerDepth_;
     uint8_t page_ = 0;
     uint32_t fpiOffset_ = 0;
+    size_t stringEnd_ = SIZE_MAX;  // body size right after the last inline string
+    bool lastRecorded_ = false;    // that string is recorded for the string table
     ByteBuffer body_;
     StringTable table_;
     Frame stack_[kMaxDepth];
@@ -171,10 +174,23 @@ bool Encoder::Text(size_t begin, size_t end) {
 }
 
 void Encoder::EmitString(std::string_view s) {
+    if (body_.size() == stringEnd_ && body_.size() > 0) {
+        // Text split by a comment continues the string just written: one string, as it decodes.
+        // Its pieces are not contiguous in the input, so the joined string stays inline.
+        if (options_.useStringTable && lastRecorded_) table_.ForgetLastString();
+        lastRecorded_ = false;
+        body_.Truncate(body_.size() - 1);
+        body_.Append(s);
+        body_.Push(0);
+        stringEnd_ = body_.size();
+        return;
+    }
     if (options_.useStringTable) table_.RecordString(s, body_.size());
+    lastRecorded_ = true;
     body_.Push(kStrI);
     body_.Append(s);
     body_.Push(0);
+    stringEnd_ = body_.size();
 }
 
 bool Encoder::CData(size_t& pos) {

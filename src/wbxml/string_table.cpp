@@ -82,6 +82,12 @@ void StringTable::RecordString(std::string_view s, size_t bodyOffset) {
     occurrences_.push_back(Occurrence{bodyOffset, entry});
 }
 
+void StringTable::ForgetLastString() {
+    if (occurrences_.empty()) return;
+    --counts_[occurrences_.back().entry];
+    occurrences_.pop_back();
+}
+
 void StringTable::Choose() {
     offsets_.assign(strings_.size(), -1);
     for (uint32_t e = 0; e < strings_.size(); ++e) {

@@ -38,6 +38,8 @@ public:
     uint32_t LiteralOffset(std::string_view name);
     // Records that the body holds s as STR_I starting at bodyOffset (s has no zero byte).
     void RecordString(std::string_view s, size_t bodyOffset);
+    // Withdraws the most recent RecordString (its string grew and stays inline).
+    void ForgetLastString();
 
     // Chooses the repeated strings that shrink the document and appends them to the table.
     void Choose();

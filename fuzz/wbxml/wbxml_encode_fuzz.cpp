@@ -1,5 +1,6 @@
 // Fuzz target: XMLToWBXML on arbitrary text, with and without the string table; every encoding decodes.
 #include <string>
+#include <string_view>
 
 #include "wbxml_fuzz_util.h"
 
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto fromTable = Decode(*table);
     Expect(fromPlain.has_value() && fromTable.has_value());
     Expect(table->size() <= plain->size());
-    // Same text either way, unless raw device information (whose own table differs) is inside.
-    if (fromPlain->find("./devinf1") == std::string::npos) Expect(*fromPlain == *fromTable);
+    // Same text either way, unless an embedded DevInf document (with a table of its own) is inside.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.find("<DevInf") == std::string_view::npos) Expect(*fromPlain == *fromTable);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "wbxml/wbxml_format.h"
+#include "wbxml/xml_lexer.h"
 
 namespace syncml::wbxml {
 namespace {
@@ -33,18 +34,6 @@ bool LanguageOfFpi(std::string_view fpi, Language& language) {
         }
     }
     return false;
-}
-
-// A literal tag name must be a plain XML name, or it would corrupt the text around it.
-bool IsSafeName(std::string_view name) {
-    if (name.empty()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<uint8_t>(name[i]);
-        const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-        const bool more = (c >= '0' && c <= '9') || c == '-' || c == '.';
-        if (!alpha && !(i > 0 && more)) return false;
-    }
-    return true;
 }
 
 class Decoder {
@@ -174,7 +163,7 @@ bool Decoder::Body() {
                 uint32_t offset = 0;
                 std::string_view name;
                 if (!ReadMbUInt32(data_, size_, pos_, offset) || !TableString(offset, name) ||
-                    !IsSafeName(name) || !Open(name, page_, 0, b == kLiteralC)) {
+                    !IsPlainName(name) || !Open(name, page_, 0, b == kLiteralC)) {
                     return false;
                 }
                 break;

@@ -126,6 +126,7 @@ bool Encoder::StartElement(size_t& pos) {
         tagByte = body_.size();
         body_.Push(static_cast<uint8_t>(code.token | kTagContent));
     } else {
+        if (!IsPlainName(tag.name)) return false;
         tagByte = body_.size();
         body_.Push(kLiteralC);
         body_.AppendMbUInt32(table_.LiteralOffset(tag.name));

@@ -28,6 +28,17 @@ size_t ScanName(const uint8_t* data, size_t size, size_t pos) {
 
 bool EndsName(uint8_t c) { return kNameEnds[c]; }
 
+bool IsPlainName(std::string_view name) {
+    if (name.empty()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<uint8_t>(name[i]);
+        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+        const bool inner = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!start && !(i > 0 && inner)) return false;
+    }
+    return true;
+}
+
 size_t FindBytes(const uint8_t* data, size_t size, size_t from, std::string_view needle) {
     if (needle.empty() || from > size) return size;
     const auto first = static_cast<uint8_t>(needle[0]);

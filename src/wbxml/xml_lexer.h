@@ -13,6 +13,11 @@ inline bool IsXmlSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' ||
 // True when the byte ends a tag name: white space, '/', '>', or a byte no name may hold.
 bool EndsName(uint8_t c);
 
+// A name fit to travel as a literal tag: ASCII letters, digits, '_', ':', '-', '.' and bytes of
+// multi-byte characters, not starting with a digit, '-' or '.'. Both directions insist on it, so
+// that a literal never corrupts the text around it.
+bool IsPlainName(std::string_view name);
+
 // First position >= from where needle starts in data[0, size), or size when absent.
 size_t FindBytes(const uint8_t* data, size_t size, size_t from, std::string_view needle);
 

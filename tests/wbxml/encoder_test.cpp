@@ -187,6 +187,8 @@ TEST(WbxmlEncode, RefusesMalformedInput) {
         {"CDATA outside the root", Before("<![CDATA[x]]>", Msg12(""))},
         {"zero byte in text", Msg12("<Data>a\0b</Data>"s)},
         {"empty tag name", Msg12("<>x</>")},
+        {"unknown name that is no plain XML name", Msg12("<Fina@/>")},
+        {"unknown name starting with a digit", Msg12("<1a/>")},
         {"end tag before the root", "</SyncML>"},
     };
     for (const auto& c : cases) {

@@ -35,7 +35,8 @@ public:
             int outerDepth)
         : xml_(xml), size_(size), options_(options), language_(language),
           set_(TagSetOf(language)), outerDepth_(outerDepth) {
-        if (outerDepth == 0) body_.Reserve(size / 2 + 64);
+        // Tokens are shorter than the markup they replace: the text size is enough for the body.
+        if (outerDepth == 0) body_.Reserve(size + 64);
         if (PublicIdOf(language) == kPublicIdLiteral) fpiOffset_ = table_.AddRaw(FpiOf(language));
     }
 

@@ -1,0 +1,11 @@
+// Fuzz target: WBXMLToXML on arbitrary bytes, under every language code and both generation kinds.
+#include "wbxml_fuzz_util.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace syncml::wbxml::fuzz;
+    if (size > (1u << 20)) return 0;
+    // The helper checks the contract of every call: a result with its terminator, or nothing.
+    Decode(data, size, WBXML_LANG_SYNCML12, WBXML_GEN_INDENT);
+    for (int language : {19, 20, 21, 22, 23, 24}) Decode(data, size, language, WBXML_GEN_COMPACT);
+    return 0;
+}

@@ -1,0 +1,321 @@
+// XML text -> WBXML: one pass over the text, tags looked up in the code-page tables.
+#include "wbxml/encoder.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "wbxml/code_pages.h"
+#include "wbxml/string_table.h"
+#include "wbxml/wbxml_format.h"
+#include "wbxml/xml_lexer.h"
+
+namespace syncml::wbxml {
+namespace {
+
+constexpr std::string_view kCDataOpen = "<![CDATA[";
+constexpr std::string_view kCDataClose = "]]>";
+
+// Version named by the first child <VerDTD> right after a start tag ending at pos.
+std::optional<bool> PeekVerDtdIs11(const uint8_t* xml, size_t size, size_t pos) {
+    while (pos < size && IsXmlSpace(xml[pos])) ++pos;
+    constexpr std::string_view kOpen = "<VerDTD>";
+    if (!StartsWith(xml, size, pos, kOpen)) return std::nullopt;
+    pos += kOpen.size();
+    if (StartsWith(xml, size, pos, "1.1<")) return true;
+    if (StartsWith(xml, size, pos, "1.2<")) return false;
+    return std::nullopt;
+}
+
+// Encodes one element tree (a document body) into its own body and string table.
+class Encoder {
+public:
+    Encoder(const uint8_t* xml, size_t size, const EncodeOptions& options, Language language,
+            int outerDepth)
+        : xml_(xml), size_(size), options_(options), language_(language),
+          set_(TagSetOf(language)), outerDepth_(outerDepth) {
+        // Tokens are shorter than the markup they replace: the text size is enough for the body.
+        if (outerDepth == 0) body_.Reserve(size + 64);
+        if (PublicIdOf(language) == kPublicIdLiteral) fpiOffset_ = table_.AddRaw(FpiOf(language));
+    }
+
+    // Encodes the element whose start tag begins at pos; pos ends after its end tag.
+    bool EncodeTree(size_t& pos);
+    // Writes header, string table and body to out.
+    bool Assemble(ByteBuffer& out);
+
+private:
+    struct Frame {
+        std::string_view name;
+        size_t tagPos;        // body offset of the tag byte (its content bit may be cleared)
+        size_t contentStart;  // body size right after the tag
+        bool isData;          // SyncML <Data>: a <DevInf> inside is an embedded document
+    };
+
+    bool StartElement(size_t& pos);
+    bool EndElement(size_t& pos);
+    bool Text(size_t begin, size_t end);
+    bool CData(size_t& pos);
+    bool EmbeddedDevInf(size_t& pos);
+    void EmitString(std::string_view s);
+
+    const uint8_t* xml_;
+    size_t size_;
+    EncodeOptions options_;
+    Language language_;
+    TagSet set_;
+    int outerDepth_;
+    uint8_t page_ = 0;
+    uint32_t fpiOffset_ = 0;
+    size_t stringEnd_ = SIZE_MAX;  // body size right after the last inline string
+    bool lastRecorded_ = false;    // that string is recorded for the string table
+    ByteBuffer body_;
+    StringTable table_;
+    Frame stack_[kMaxDepth];
+    int depth_ = 0;
+};
+
+bool Encoder::EncodeTree(size_t& pos) {
+    if (!StartElement(pos)) return false;
+    while (depth_ > 0) {
+        const void* lt = std::memchr(xml_ + pos, '<', size_ - pos);
+        if (lt == nullptr) return false;  // an element is still open
+        const auto next = static_cast<size_t>(static_cast<const uint8_t*>(lt) - xml_);
+        if (next > pos && !Text(pos, next)) return false;
+        pos = next;
+        if (next + 1 >= size_) return false;
+        const uint8_t c = xml_[next + 1];
+        if (c == '/') {
+            if (!EndElement(pos)) return false;
+        } else if (c == '!') {
+            if (StartsWith(xml_, size_, pos, kCDataOpen)) {
+                if (!CData(pos)) return false;
+            } else if (StartsWith(xml_, size_, pos, "<!--")) {
+                const size_t close = FindBytes(xml_, size_, pos + 4, "-->");
+                if (close == size_) return false;
+                pos = close + 3;
+            } else {
+                return false;
+            }
+        } else if (c == '?') {
+            return false;  // processing instructions are not part of SyncML
+        } else if (!StartElement(pos)) {
+            return false;
+        }
+    }
+    return !body_.failed();
+}
+
+bool Encoder::StartElement(size_t& pos) {
+    StartTag tag;
+    if (!ParseStartTag(xml_, size_, pos, tag)) return false;
+    if (depth_ + outerDepth_ >= kMaxDepth) return false;
+    if (depth_ > 0 && stack_[depth_ - 1].isData && IsSyncML(language_) && tag.name == "DevInf") {
+        return EmbeddedDevInf(pos);
+    }
+    TagCode code{};
+    bool isData = false;
+    size_t tagByte = 0;  // body offset of the tag byte, after any page switch
+    if (FindTag(set_, tag.name, code)) {
+        if (code.page != page_) {
+            body_.Push(kSwitchPage);
+            body_.Push(code.page);
+            page_ = code.page;
+        }
+        isData = IsSyncML(language_) && code.page == kPageSyncML && code.token == kTokData;
+        tagByte = body_.size();
+        body_.Push(static_cast<uint8_t>(code.token | kTagContent));
+    } else {
+        if (!IsPlainName(tag.name)) return false;
+        tagByte = body_.size();
+        body_.Push(kLiteralC);
+        body_.AppendMbUInt32(table_.LiteralOffset(tag.name));
+    }
+    if (body_.failed()) return false;
+    pos = tag.end;
+    if (tag.empty) {
+        body_.data()[tagByte] &= static_cast<uint8_t>(~kTagContent);
+        return !body_.failed();
+    }
+    stack_[depth_++] = Frame{tag.name, tagByte, body_.size(), isData};
+    return !body_.failed();
+}
+
+bool Encoder::EndElement(size_t& pos) {
+    std::string_view name;
+    size_t end = 0;
+    if (!ParseEndTag(xml_, size_, pos, name, end)) return false;
+    const Frame& top = stack_[depth_ - 1];
+    if (name != top.name) return false;
+    if (body_.size() == top.contentStart) {
+        // Nothing inside: the bare token, no END, whether written <X/> or <X></X>.
+        body_.data()[top.tagPos] &= static_cast<uint8_t>(~kTagContent);
+    } else {
+        body_.Push(kEnd);
+    }
+    --depth_;
+    pos = end;
+    return !body_.failed();
+}
+
+bool Encoder::Text(size_t begin, size_t end) {
+    const uint8_t* p = xml_ + begin;
+    const size_t n = end - begin;
+    size_t i = 0;
+    while (i < n && IsXmlSpace(p[i])) ++i;
+    if (i == n && !options_.keepWhiteSpace) {
+        // White space is kept only as the whole content of a leaf: <X> </X>.
+        const Frame& top = stack_[depth_ - 1];
+        const bool whole = body_.size() == top.contentStart && end + 1 < size_ && xml_[end + 1] == '/';
+        if (!whole) return true;
+    }
+    if (std::memchr(p, 0, n) != nullptr) return false;  // an inline string cannot hold a zero byte
+    EmitString(View(xml_, begin, end));
+    return true;
+}
+
+void Encoder::EmitString(std::string_view s) {
+    if (body_.size() == stringEnd_ && body_.size() > 0) {
+        // Text split by a comment continues the string just written: one string, as it decodes.
+        // Its pieces are not contiguous in the input, so the joined string stays inline.
+        if (options_.useStringTable && lastRecorded_) table_.ForgetLastString();
+        lastRecorded_ = false;
+        body_.Truncate(body_.size() - 1);
+        body_.Append(s);
+        body_.Push(0);
+        stringEnd_ = body_.size();
+        return;
+    }
+    if (options_.useStringTable) table_.RecordString(s, body_.size());
+    lastRecorded_ = true;
+    body_.Push(kStrI);
+    body_.Append(s);
+    body_.Push(0);
+    stringEnd_ = body_.size();
+}
+
+bool Encoder::CData(size_t& pos) {
+    const size_t begin = pos + kCDataOpen.size();
+    const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
+    if (close == size_) return false;
+    const size_t n = close - begin;
+    if (n > 0xFFFFFFFFu) return false;
+    body_.Push(kOpaque);
+    body_.AppendMbUInt32(static_cast<uint32_t>(n));
+    body_.Append(xml_ + begin, n);
+    pos = close + kCDataClose.size();
+    return true;
+}
+
+// <Data><DevInf xmlns="syncml:devinf">...</DevInf></Data>: a complete DevInf document of the
+// version its VerDTD names (else the message's) travels as opaque data.
+bool Encoder::EmbeddedDevInf(size_t& pos) {
+    StartTag tag;
+    if (!ParseStartTag(xml_, size_, pos, tag)) return false;
+    const std::optional<bool> is11 = PeekVerDtdIs11(xml_, size_, tag.end);
+    const bool use11 = is11.value_or(language_ == Language::SyncML11);
+    Encoder inner(xml_, size_, options_, use11 ? Language::DevInf11 : Language::DevInf12,
+                  outerDepth_ + depth_);
+    ByteBuffer document;
+    if (!inner.EncodeTree(pos) || !inner.Assemble(document)) return false;
+    if (document.size() > 0xFFFFFFFFu) return false;
+    body_.Push(kOpaque);
+    body_.AppendMbUInt32(static_cast<uint32_t>(document.size()));
+    body_.Append(document.data(), document.size());
+    return !body_.failed();
+}
+
+bool Encoder::Assemble(ByteBuffer& out) {
+    if (body_.failed()) return false;
+    if (options_.useStringTable) table_.Choose();
+    const ByteBuffer& table = table_.bytes();
+    if (table.failed() || table.size() > 0xFFFFFFFFu) return false;
+    out.Reserve(out.size() + 32 + table.size() + body_.size());
+    out.Push(options_.version);
+    const uint32_t publicId = PublicIdOf(language_);
+    out.AppendMbUInt32(publicId);
+    if (publicId == kPublicIdLiteral) out.AppendMbUInt32(fpiOffset_);
+    out.AppendMbUInt32(kCharsetUtf8);
+    out.AppendMbUInt32(static_cast<uint32_t>(table.size()));
+    out.Append(table.data(), table.size());
+    table_.WriteBody(body_, out);
+    return !out.failed();
+}
+
+// Which language the document is: the DOCTYPE's public identifier first, then the root's
+// namespace, then the root's name (with the version its VerDTD gives).
+std::optional<Language> DetectLanguage(const uint8_t* xml, size_t size, std::string_view fpi,
+                                       const StartTag& root) {
+    const std::pair<std::string_view, Language> fpis[] = {
+        {kFpiSyncML11, Language::SyncML11}, {kFpiSyncML12, Language::SyncML12},
+        {kFpiDevInf11, Language::DevInf11}, {kFpiDevInf12, Language::DevInf12},
+        {kFpiMetInf11, Language::MetInf11}, {kFpiMetInf12, Language::MetInf12},
+    };
+    for (const auto& [text, language] : fpis) {
+        if (fpi == text) return language;
+    }
+    const std::optional<bool> devinf11 = PeekVerDtdIs11(xml, size, root.end);
+    if (EqualsNoCase(root.xmlns, "syncml:syncml1.1")) return Language::SyncML11;
+    if (EqualsNoCase(root.xmlns, "syncml:syncml1.2")) return Language::SyncML12;
+    if (EqualsNoCase(root.xmlns, "syncml:devinf") || (root.xmlns.empty() && root.name == "DevInf")) {
+        return devinf11.value_or(false) ? Language::DevInf11 : Language::DevInf12;
+    }
+    if (EqualsNoCase(root.xmlns, "syncml:metinf") || (root.xmlns.empty() && root.name == "MetInf")) {
+        return Language::MetInf12;
+    }
+    if (root.name == "SyncML") {
+        const size_t verDtd = FindBytes(xml, size, root.end, "<VerDTD>1.1<");
+        const size_t other = FindBytes(xml, size, root.end, "<VerDTD>");
+        return verDtd != size && verDtd == other ? Language::SyncML11 : Language::SyncML12;
+    }
+    return std::nullopt;
+}
+
+// Skips white space and comments; false when a comment is not closed.
+bool SkipMisc(const uint8_t* xml, size_t size, size_t& pos) {
+    for (;;) {
+        while (pos < size && IsXmlSpace(xml[pos])) ++pos;
+        if (!StartsWith(xml, size, pos, "<!--")) return true;
+        const size_t close = FindBytes(xml, size, pos + 4, "-->");
+        if (close == size) return false;
+        pos = close + 3;
+    }
+}
+
+}  // namespace
+
+bool EncodeDocument(const uint8_t* xml, size_t size, const EncodeOptions& options, ByteBuffer& out) {
+    if (xml == nullptr || size == 0) return false;
+    size_t pos = StartsWith(xml, size, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    std::string_view fpi;
+    bool seenDoctype = false;
+    for (;;) {
+        if (!SkipMisc(xml, size, pos) || pos >= size || xml[pos] != '<') return false;
+        if (StartsWith(xml, size, pos, "<?xml") && pos + 5 < size &&
+            (IsXmlSpace(xml[pos + 5]) || xml[pos + 5] == '?')) {
+            const size_t close = FindBytes(xml, size, pos + 5, "?>");
+            if (close == size) return false;
+            pos = close + 2;
+        } else if (StartsWith(xml, size, pos, "<!DOCTYPE") && !seenDoctype) {
+            size_t end = 0;
+            if (!ParseDoctype(xml, size, pos, fpi, end)) return false;
+            seenDoctype = true;
+            pos = end;
+        } else if (pos + 1 < size && (xml[pos + 1] == '?' || xml[pos + 1] == '!' || xml[pos + 1] == '/')) {
+            return false;
+        } else {
+            break;
+        }
+    }
+    StartTag root;
+    if (!ParseStartTag(xml, size, pos, root)) return false;
+    const std::optional<Language> language = DetectLanguage(xml, size, fpi, root);
+    if (!language) return false;
+    Encoder encoder(xml, size, options, *language, 0);
+    if (!encoder.EncodeTree(pos)) return false;
+    if (!SkipMisc(xml, size, pos) || pos != size) return false;
+    return encoder.Assemble(out);
+}
+
+}  // namespace syncml::wbxml

@@ -88,8 +88,8 @@ TEST(ItemList, MatchesALinearModelUnderRandomChanges) {
                 ASSERT_TRUE(list.SetStatus(item, kStates[rng() % 6]));
             } else {
                 const int before = list.GetCount();
-                const int removed = list.RemoveAllNotInState(SYNCML_CT_ITEM_SYNCED);
                 std::erase_if(model.order, [](auto* i) { return i->status != SYNCML_CT_ITEM_SYNCED; });
+                const int removed = list.RemoveAllNotInState(SYNCML_CT_ITEM_SYNCED);
                 ASSERT_EQ(before - removed, static_cast<int>(model.order.size()));
             }
         }

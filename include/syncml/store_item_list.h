@@ -46,6 +46,9 @@ public:
     // Releases every item whose status is not `keep`; returns how many went.
     int RemoveAllNotInState(SYNCML_CT_ITEM_STATUS keep);
 
+    // Prepares the indexes for `count` more items (a hint; never required).
+    void Reserve(int count);
+
     SSyncML_CT_Item* FindByHandle(int handle) const;
     SSyncML_CT_Item* FindByUid(const CxString& uid) const;
     // The first item with this uid that is in the given state.

@@ -1,6 +1,7 @@
 // Encoder and bounds-checked parser of the .dbx store file.
 #include "store/dbx_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -120,8 +121,10 @@ DbxParseResult ParseDbx(const char* bytes, std::size_t size, CxString& anchor, C
     anchor = std::move(anchorText);
     if (anchor.empty()) return fail(DbxFault::kEmptyAnchor, at);
 
-    // N is only a promise: records are read while bytes remain, never
-    // reserved up front.
+    // N is only a promise: room is made for no more records than the bytes
+    // left could hold, and records are read only while bytes remain.
+    items.Reserve(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count),
+                                                         in.remaining() / kMinRecordSize)));
     for (int32_t i = 0; i < count; ++i) {
         auto item = std::make_unique<SSyncML_CT_Item>();
 

@@ -9,18 +9,104 @@
 #include <list>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
-struct Node {
-    std::unique_ptr<SSyncML_CT_Item> item;
-    uint64_t seq;  // grows with every append: list order is seq order
-};
+struct Node;
 using NodeList = std::list<Node>;
 using Pos = NodeList::iterator;
-// Every position holding one key, in list order (usually just one).
-using Chain = std::vector<Pos>;
+
+// Neighbours of a node among the nodes sharing one key, in list order.
+struct Link {
+    Pos prev;
+    Pos next;
+};
+
+struct Node {
+    std::unique_ptr<SSyncML_CT_Item> item;
+    uint64_t seq = 0;  // grows with every append: list order is seq order
+    Link byHandle;
+    Link byUid;
+};
+
+// First and last node holding one key.
+struct Ends {
+    Pos head;
+    Pos tail;
+};
+
+// A hash index from a key to the chain of nodes holding it, the chain linked
+// through the nodes themselves (no allocation beyond the map entry). `none`
+// is the list's end, which marks "no neighbour".
+template <typename Key, Link Node::*L>
+class Index {
+public:
+    explicit Index(Pos none) : none_(none) {}
+
+    void Reserve(std::size_t n) { map_.reserve(n); }
+    void Clear() { map_.clear(); }
+
+    Pos First(const Key& key) const {
+        auto found = map_.find(key);
+        return found == map_.end() ? none_ : found->second.head;
+    }
+    Pos Next(Pos pos) const { return ((*pos).*L).next; }
+    Pos None() const { return none_; }
+
+    // Adds a node that comes after every node already in the index.
+    void Append(const Key& key, Pos pos) {
+        Link& link = (*pos).*L;
+        link = Link{none_, none_};
+        auto [entry, fresh] = map_.try_emplace(key, Ends{pos, pos});
+        if (fresh) return;
+        link.prev = entry->second.tail;
+        ((*entry->second.tail).*L).next = pos;
+        entry->second.tail = pos;
+    }
+
+    // Adds a node at its place in list order (after a key change).
+    void Insert(const Key& key, Pos pos) {
+        auto [entry, fresh] = map_.try_emplace(key, Ends{pos, pos});
+        Link& link = (*pos).*L;
+        link = Link{none_, none_};
+        if (fresh) return;
+        Pos before = entry->second.tail;
+        while (before != none_ && before->seq > pos->seq) before = ((*before).*L).prev;
+        const Pos after = before == none_ ? entry->second.head : ((*before).*L).next;
+        link = Link{before, after};
+        if (before == none_) {
+            entry->second.head = pos;
+        } else {
+            ((*before).*L).next = pos;
+        }
+        if (after == none_) {
+            entry->second.tail = pos;
+        } else {
+            ((*after).*L).prev = pos;
+        }
+    }
+
+    void Erase(const Key& key, Pos pos) {
+        auto entry = map_.find(key);
+        if (entry == map_.end()) return;
+        const Link link = (*pos).*L;
+        if (link.prev == none_) {
+            entry->second.head = link.next;
+        } else {
+            ((*link.prev).*L).next = link.next;
+        }
+        if (link.next == none_) {
+            entry->second.tail = link.prev;
+        } else {
+            ((*link.next).*L).prev = link.prev;
+        }
+        if (entry->second.head == none_) map_.erase(entry);
+    }
+
+private:
+    std::unordered_map<Key, Ends> map_;
+    Pos none_;
+};
 
 constexpr int kStateSlots = 7;
 
@@ -36,40 +122,26 @@ struct Cursor {
     Pos pos;
 };
 
-void InsertInOrder(Chain& chain, Pos pos) {
-    auto at = std::upper_bound(chain.begin(), chain.end(), pos->seq,
-                               [](uint64_t seq, const Pos& p) { return seq < p->seq; });
-    chain.insert(at, pos);
-}
-
-template <typename Map, typename Key>
-void EraseFromChain(Map& map, const Key& key, const SSyncML_CT_Item* item) {
-    auto found = map.find(key);
-    if (found == map.end()) return;
-    Chain& chain = found->second;
-    auto at = std::find_if(chain.begin(), chain.end(), [item](const Pos& p) { return p->item.get() == item; });
-    if (at != chain.end()) chain.erase(at);
-    if (chain.empty()) map.erase(found);
-}
-
 }  // namespace
 
 struct CSyncMLItemList::Impl {
     NodeList nodes;
     uint64_t nextSeq = 0;
-    std::unordered_map<int, Chain> byHandle;
-    std::unordered_map<std::string, Chain> byUid;
+    Index<int, &Node::byHandle> byHandle{nodes.end()};
+    Index<std::string, &Node::byUid> byUid{nodes.end()};
     int counts[kStateSlots] = {};
     uint64_t orderVersion = 0;  // changes when an item comes or goes
     uint64_t stateVersion = 0;  // changes also when a status changes
     Cursor at;
     Cursor inState[kStateSlots];
 
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
     Pos Locate(const SSyncML_CT_Item* item) {
         if (item == nullptr) return nodes.end();
-        auto found = byHandle.find(item->handle);
-        if (found == byHandle.end()) return nodes.end();
-        for (const Pos& p : found->second) {
+        for (Pos p = byHandle.First(item->handle); p != nodes.end(); p = byHandle.Next(p)) {
             if (p->item.get() == item) return p;
         }
         return nodes.end();
@@ -77,8 +149,8 @@ struct CSyncMLItemList::Impl {
 
     void Unindex(Pos pos) {
         const SSyncML_CT_Item* item = pos->item.get();
-        EraseFromChain(byHandle, item->handle, item);
-        if (!item->uid.empty()) EraseFromChain(byUid, item->uid, item);
+        byHandle.Erase(item->handle, pos);
+        if (!item->uid.empty()) byUid.Erase(item->uid, pos);
         --counts[Slot(item->status)];
         ++orderVersion;
         ++stateVersion;
@@ -86,8 +158,8 @@ struct CSyncMLItemList::Impl {
 
     void Clear() {
         nodes.clear();
-        byHandle.clear();
-        byUid.clear();
+        byHandle.Clear();
+        byUid.Clear();
         std::fill(std::begin(counts), std::end(counts), 0);
         ++orderVersion;
         ++stateVersion;
@@ -157,10 +229,12 @@ SSyncML_CT_Item* CSyncMLItemList::GetAt(int index) const {
 SSyncML_CT_Item* CSyncMLItemList::Append(std::unique_ptr<SSyncML_CT_Item> item) {
     if (!item) return nullptr;
     Impl& d = *m_pImpl;
-    Pos pos = d.nodes.insert(d.nodes.end(), Node{std::move(item), d.nextSeq++});
+    Pos pos = d.nodes.emplace(d.nodes.end());
+    pos->item = std::move(item);
+    pos->seq = d.nextSeq++;
     SSyncML_CT_Item* raw = pos->item.get();
-    d.byHandle[raw->handle].push_back(pos);
-    if (!raw->uid.empty()) d.byUid[raw->uid].push_back(pos);
+    d.byHandle.Append(raw->handle, pos);
+    if (!raw->uid.empty()) d.byUid.Append(raw->uid, pos);
     ++d.counts[Slot(raw->status)];
     ++d.orderVersion;
     ++d.stateVersion;
@@ -197,24 +271,30 @@ int CSyncMLItemList::RemoveAllNotInState(SYNCML_CT_ITEM_STATUS keep) {
 }
 
 SSyncML_CT_Item* CSyncMLItemList::FindByHandle(int handle) const {
-    auto found = m_pImpl->byHandle.find(handle);
-    return found == m_pImpl->byHandle.end() ? nullptr : found->second.front()->item.get();
+    const Pos p = m_pImpl->byHandle.First(handle);
+    return p == m_pImpl->nodes.end() ? nullptr : p->item.get();
 }
 
 SSyncML_CT_Item* CSyncMLItemList::FindByUid(const CxString& uid) const {
     if (uid.empty()) return nullptr;
-    auto found = m_pImpl->byUid.find(uid);
-    return found == m_pImpl->byUid.end() ? nullptr : found->second.front()->item.get();
+    const Pos p = m_pImpl->byUid.First(uid);
+    return p == m_pImpl->nodes.end() ? nullptr : p->item.get();
 }
 
 SSyncML_CT_Item* CSyncMLItemList::FindByUidInState(const CxString& uid, SYNCML_CT_ITEM_STATUS state) const {
     if (uid.empty()) return nullptr;
-    auto found = m_pImpl->byUid.find(uid);
-    if (found == m_pImpl->byUid.end()) return nullptr;
-    for (const Pos& p : found->second) {
+    const Impl& d = *m_pImpl;
+    for (Pos p = d.byUid.First(uid); p != d.nodes.end(); p = d.byUid.Next(p)) {
         if (p->item->status == state) return p->item.get();
     }
     return nullptr;
+}
+
+void CSyncMLItemList::Reserve(int count) {
+    if (count <= 0) return;
+    const std::size_t total = m_pImpl->nodes.size() + static_cast<std::size_t>(count);
+    m_pImpl->byHandle.Reserve(total);
+    m_pImpl->byUid.Reserve(total);
 }
 
 bool CSyncMLItemList::SetUid(SSyncML_CT_Item* item, const CxString& uid) {
@@ -222,9 +302,9 @@ bool CSyncMLItemList::SetUid(SSyncML_CT_Item* item, const CxString& uid) {
     Pos pos = d.Locate(item);
     if (pos == d.nodes.end()) return false;
     if (item->uid == uid) return true;
-    if (!item->uid.empty()) EraseFromChain(d.byUid, item->uid, item);
+    if (!item->uid.empty()) d.byUid.Erase(item->uid, pos);
     item->uid = uid;
-    if (!uid.empty()) InsertInOrder(d.byUid[uid], pos);
+    if (!uid.empty()) d.byUid.Insert(uid, pos);
     return true;
 }
 

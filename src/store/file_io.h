@@ -1,0 +1,21 @@
+// Whole-file reading and crash-safe replacement of a store file.
+#pragma once
+
+#include <string>
+
+namespace syncml::store {
+
+// Suffix of the temporary file that Save writes beside the store file before
+// renaming it into place ("SyncMLDB_CT.dbx.tmp").
+inline constexpr const char* kTempSuffix = ".tmp";
+
+// Reads a whole regular file into `bytes`. False when it cannot be opened or
+// read (then `bytes` is unspecified).
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Writes `bytes` to path + kTempSuffix, flushes it to the disk and renames it
+// over `path`. True only when every step succeeded; on any failure the
+// temporary file is removed and the file at `path` is left as it was.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace syncml::store

@@ -1,0 +1,90 @@
+// Test helpers for the store: a store that opens its protected parts, a
+// scripted tick count, and small builders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/handle_source.h"
+#include "syncml/store.h"
+
+namespace syncml::test {
+
+// A contacts store whose protected helpers and lists the tests may reach.
+template <typename Base = CSyncMLDB_CT>
+class ProbeOf : public Base {
+public:
+    using Base::_Clear;
+    using Base::_FindEntry;
+    using Base::_GetBackupFileName;
+    using Base::_GetPreActionCount;
+    using Base::_GetPreActionItem;
+    using Base::_GetSaveFileName;
+    using Base::_GetUniqueHandle;
+    using Base::_IsFileExist;
+    using Base::_Load;
+    using Base::_MakeNewUID;
+    using Base::_RemoveEntry;
+    using Base::_SplitVData;
+    using Base::_UpdateEntry;
+    using Base::_Verify;
+
+    CSyncMLItemList& items() { return this->m_itemList; }
+    CSyncMLItemList& removed() { return this->m_removedList; }
+    CSyncMLItemList& backup() { return this->m_backupList; }
+    const CxString& fileName() const { return this->m_strFileName; }
+};
+using StoreProbe = ProbeOf<>;
+
+// Replaces the tick count for the lifetime of the object: hands out the
+// given values in order, repeating the last one when they run out.
+class TickScript {
+public:
+    explicit TickScript(std::vector<int32_t> ticks) {
+        Values() = std::move(ticks);
+        Next() = 0;
+        store::SetTickFunctionForTesting(&Tick);
+    }
+    ~TickScript() { store::SetTickFunctionForTesting(nullptr); }
+    TickScript(const TickScript&) = delete;
+    TickScript& operator=(const TickScript&) = delete;
+
+    static std::size_t Used() { return Next(); }
+
+private:
+    static std::vector<int32_t>& Values() {
+        static std::vector<int32_t> values;
+        return values;
+    }
+    static std::size_t& Next() {
+        static std::size_t next = 0;
+        return next;
+    }
+    static int32_t Tick() {
+        const auto& values = Values();
+        if (values.empty()) return 0;
+        const std::size_t i = Next() < values.size() ? Next()++ : values.size() - 1;
+        return values[i];
+    }
+};
+
+inline std::string Bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+}
+
+// prefix followed by the number, e.g. "u7".
+inline std::string Numbered(const char* prefix, int n) {
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
+
+// The data an item holds, as a string of bytes.
+inline std::string DataOf(const SSyncML_CT_Item& item) {
+    return std::string(item.data.begin(), item.data.end());
+}
+
+}  // namespace syncml::test

@@ -1,2 +1,5 @@
 // The SyncML document model: every element class of the public face.
 #pragma once
+
+#include "syncml/emt_base.h"
+#include "syncml/emt_leaves.h"

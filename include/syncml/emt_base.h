@@ -1,0 +1,114 @@
+// The element base class, the CDATA helper element and the byte-level text helpers of the model.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "syncml/export.h"
+#include "syncml/types.h"
+
+// One SyncML element. The text model is bytes: no character or entity decoding, no
+// validation; tags are compared case-sensitively, byte for byte.
+//
+// Value lengths: a value stored by a setter (or AppendValue from a string) counts its
+// characters; a value filled by a parser from incoming text counts one more, the
+// terminating zero of the scanned content, which is then part of the value's bytes.
+// GetValue reports that length unchanged; callers that need the byte count of parsed data
+// subtract 1. The value buffer is always followed by one more zero byte.
+//
+// Ownership: an element owns its value, its generated XML and every child element it
+// holds; destroying it destroys the children. Pointers returned by GetValue and MakeXML stay
+// owned by the element and remain valid until its next MakeXML, parse, setter call or
+// destruction. No operation throws.
+class SYNCML_API CSyncMLEmt {
+public:
+    // tag: the element name without angle brackets, a static string never freed. A NULL tag
+    // makes MakeXML return NULL.
+    explicit CSyncMLEmt(const char* tag = nullptr) noexcept : m_pTag(tag) {}
+    CSyncMLEmt(const CSyncMLEmt&) = delete;
+    CSyncMLEmt& operator=(const CSyncMLEmt&) = delete;
+
+    // Leaf behaviour: the value and its length in nLen when the value length is at least 1;
+    // otherwise NULL with nLen untouched. Composite classes return their MakeXML (some only
+    // when a tested child is present).
+    virtual const char* GetValue(int& nLen);
+    // "<tag>" + value-length bytes of value + "</tag>"; nLen = text length + 1 (the NUL).
+    // Composites first rebuild their value from their children's XML. NULL when the tag is
+    // NULL or memory runs out.
+    virtual const char* MakeXML(int& nLen);
+    virtual ~CSyncMLEmt();
+
+    // Appends n bytes (zero bytes included) to the value; sets it when there is none. False,
+    // value unchanged, when p is NULL or n < 1.
+    bool AppendValue(const char* p, int n);
+    // Value = the bytes between the first "<tag>" and the next "</tag>" of buf, or the whole
+    // buffer when either is missing; value length = bytes + 1. False for NULL buf or len < 1.
+    bool ParseEmt(const char* buf, int len);
+
+    // The element name; agents tell commands apart by it.
+    const char* m_pTag;
+
+protected:
+    // Composite classes: clear the value and append the XML of the children in generation
+    // order (throws std::bad_alloc; the public operations catch it).
+    virtual void _AssembleValue() {}
+    // Whether the element is written into its parent's XML: leaves when their value is not
+    // empty; composites as their class states.
+    virtual bool _IsPresent() const { return !m_strValue.empty(); }
+    // Composite classes: destroy the children and rebuild them from the text of a parent's
+    // child content (throws std::bad_alloc).
+    virtual void _ParseContent(std::string_view content) { (void)content; }
+
+    // Appends the XML of child to this element's value when the child exists and is present.
+    void _AppendChild(CSyncMLEmt* child);
+    // Builds and returns this element's XML (throws).
+    const CxString& _BuildXML();
+    // Runs child's content parser (helper for parents; throws).
+    static void _ParseChild(CSyncMLEmt& child, std::string_view content) { child._ParseContent(content); }
+    // Public Parse of composites: runs _ParseContent over buf[0..len); false only when memory
+    // runs out.
+    bool _ParseText(const char* buf, int len);
+    // Stores parsed content: the bytes and a counted terminating zero (throws).
+    void _AppendParsed(std::string_view content);
+    // Replaces the value by the decimal text of n (length = digits; throws).
+    void _SetDecimal(int n);
+    // A composite's GetValue: MakeXML when present, else NULL.
+    const char* _ValueAsXML(int& nLen) { return _IsPresent() ? MakeXML(nLen) : nullptr; }
+
+    CxString m_strValue;  // value bytes; size() is the value length
+    CxString m_strXML;    // text of the last MakeXML
+};
+
+// Holds the inside of a CDATA section while an item's Data is parsed. MakeXML returns the
+// bare value, like GetValue.
+class SYNCML_API CSyncMLEmtCData : public CSyncMLEmt {
+public:
+    CSyncMLEmtCData() noexcept : CSyncMLEmt("Data") {}
+    const char* MakeXML(int& nLen) override { return GetValue(nLen); }
+    // Recognises "<![C" ... "]]>" + NUL in p[0..n) (so only a section that ends the text, with
+    // the text's terminating NUL passed in n) and stores the inside (9 bytes after "<![C" up to
+    // "]]>") with value length = bytes + 1. False, value unchanged, otherwise.
+    virtual bool ParseCData(const char* p, int n);
+};
+
+// First position in hay[0..hayLen) where the needleLen bytes of needle occur, or NULL. Zero
+// bytes are ordinary bytes. NULL for NULL pointers, negative lengths or an empty needle.
+SYNCML_API const char* FindBytes(const char* hay, int hayLen, const char* needle, int needleLen);
+
+// Finds the nIndex-th (from 0) direct child element of buf[0..len). On success pTag holds the
+// tag text (attributes included; "Final" or "MoreData" for "<Final/>" and "<MoreData/>",
+// which also end the scan), nTagLen its length + 1, pContent the bytes between start and end
+// tag with a NUL appended (NULL for the two empty forms) and nContentLen their number + 1.
+// Both buffers are allocated with new[]; the caller frees them with delete[]. On failure both
+// are NULL and the result is false; for a NULL buf or len < 1 the outputs are not touched.
+// The end tag is found by plain substring search, so a child that nests an element of its
+// own name ends at the first inner end tag.
+SYNCML_API bool GetChildEmt(int nIndex, const char* buf, int len, char*& pTag, int& nTagLen,
+                            char*& pContent, int& nContentLen);
+
+// Replaces every occurrence of find[0..findLen) in buf[0..len) by repl[0..replLen), left to
+// right (replaced text is not scanned again). buf must come from new[]; when anything is
+// replaced it is freed and replaced by a new[] buffer of the new length plus a NUL, and len is
+// updated. Does nothing for NULL pointers or lengths below 1, or when memory runs out.
+SYNCML_API void ReplaceAll(char*& buf, int& len, const char* find, int findLen, const char* repl,
+                           int replLen);

@@ -3,3 +3,5 @@
 
 #include "syncml/emt_base.h"
 #include "syncml/emt_leaves.h"
+#include "syncml/emt_meta.h"
+#include "syncml/emt_addressing.h"

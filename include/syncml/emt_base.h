@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "syncml/export.h"
@@ -54,24 +55,61 @@ protected:
     virtual void _AssembleValue() {}
     // Whether the element is written into its parent's XML: leaves when their value is not
     // empty; composites as their class states.
-    virtual bool _IsPresent() const { return !m_strValue.empty(); }
+    virtual bool _IsPresent() { return !m_strValue.empty(); }
     // Composite classes: destroy the children and rebuild them from the text of a parent's
     // child content (throws std::bad_alloc).
     virtual void _ParseContent(std::string_view content) { (void)content; }
 
-    // Appends the XML of child to this element's value when the child exists and is present.
-    void _AppendChild(CSyncMLEmt* child);
+    // Appends the XML of child to this element's value when the child exists and is present
+    // (or whenever it exists, with always set).
+    void _AppendChild(CSyncMLEmt* child, bool always = false);
     // Builds and returns this element's XML (throws).
     const CxString& _BuildXML();
-    // Runs child's content parser (helper for parents; throws).
+    // Helpers through which a parent works on a child of another class (all throw
+    // std::bad_alloc): run its content parser; test whether it is present; append parsed
+    // content (the bytes and a counted terminating zero); append text (length = bytes);
+    // replace its value by the decimal text of n.
     static void _ParseChild(CSyncMLEmt& child, std::string_view content) { child._ParseContent(content); }
+    static bool _Present(CSyncMLEmt& child) { return child._IsPresent(); }
+    static void _AppendParsed(CSyncMLEmt& child, std::string_view content);
+    static void _AppendText(CSyncMLEmt& child, std::string_view text) { child.m_strValue.append(text); }
+    static void _SetDecimal(CSyncMLEmt& child, int n);
     // Public Parse of composites: runs _ParseContent over buf[0..len); false only when memory
     // runs out.
     bool _ParseText(const char* buf, int len);
-    // Stores parsed content: the bytes and a counted terminating zero (throws).
-    void _AppendParsed(std::string_view content);
-    // Replaces the value by the decimal text of n (length = digits; throws).
-    void _SetDecimal(int n);
+    // Create operation of a single-valued slot: destroys the child in the slot and stores a
+    // new empty one; NULL (and an empty slot) when memory runs out.
+    template <class T>
+    static T* _Create(std::unique_ptr<T>& slot) noexcept {
+        slot.reset();
+        slot.reset(new (std::nothrow) T());
+        return slot.get();
+    }
+    // The same while parsing: throws std::bad_alloc instead of returning NULL.
+    template <class T>
+    static T& _CreateParsed(std::unique_ptr<T>& slot) {
+        slot.reset();
+        slot = std::make_unique<T>();
+        return *slot;
+    }
+    // Text setter of a single slot: an empty text returns NULL and leaves the slot as it was;
+    // otherwise a new leaf holding the text (length = bytes) replaces the old child.
+    template <class T>
+    static T* _SetTextSlot(std::unique_ptr<T>& slot, std::string_view text) noexcept {
+        if (text.empty() || text.size() > 0x7FFFFFFE) return nullptr;
+        T* leaf = _Create(slot);
+        if (!leaf || !leaf->AppendValue(text.data(), static_cast<int>(text.size()))) return nullptr;
+        return leaf;
+    }
+    // Number setter of a single slot: a new leaf replaces the old child; it receives the
+    // decimal text of n when n >= minimum, else it stays empty and NULL is returned.
+    template <class T>
+    static T* _SetNumberSlot(std::unique_ptr<T>& slot, int n, int minimum) noexcept {
+        T* leaf = _Create(slot);
+        if (!leaf || n < minimum) return nullptr;
+        _SetDecimal(*leaf, n);  // at most 11 characters: fits the string's inline buffer
+        return leaf;
+    }
     // A composite's GetValue: MakeXML when present, else NULL.
     const char* _ValueAsXML(int& nLen) { return _IsPresent() ? MakeXML(nLen) : nullptr; }
 

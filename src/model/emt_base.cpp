@@ -41,8 +41,8 @@ const CxString& CSyncMLEmt::_BuildXML() {
     return m_strXML;
 }
 
-void CSyncMLEmt::_AppendChild(CSyncMLEmt* child) {
-    if (!child || !child->m_pTag || !child->_IsPresent()) return;
+void CSyncMLEmt::_AppendChild(CSyncMLEmt* child, bool always) {
+    if (!child || !child->m_pTag || !(always || child->_IsPresent())) return;
     m_strValue.append(child->_BuildXML());
 }
 
@@ -56,15 +56,15 @@ bool CSyncMLEmt::_ParseText(const char* buf, int len) {
     }
 }
 
-void CSyncMLEmt::_AppendParsed(std::string_view content) {
-    m_strValue.reserve(m_strValue.size() + content.size() + 1);
-    m_strValue.append(content).push_back('\0');
+void CSyncMLEmt::_AppendParsed(CSyncMLEmt& child, std::string_view content) {
+    child.m_strValue.reserve(child.m_strValue.size() + content.size() + 1);
+    child.m_strValue.append(content).push_back('\0');
 }
 
-void CSyncMLEmt::_SetDecimal(int n) {
+void CSyncMLEmt::_SetDecimal(CSyncMLEmt& child, int n) {
     char digits[16];
     const auto result = std::to_chars(digits, digits + sizeof digits, n);
-    m_strValue.assign(digits, result.ptr);
+    child.m_strValue.assign(digits, result.ptr);
 }
 
 bool CSyncMLEmt::AppendValue(const char* p, int n) {

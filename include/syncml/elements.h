@@ -5,3 +5,6 @@
 #include "syncml/emt_leaves.h"
 #include "syncml/emt_meta.h"
 #include "syncml/emt_addressing.h"
+#include "syncml/emt_item.h"
+#include "syncml/emt_changes.h"
+#include "syncml/emt_map.h"

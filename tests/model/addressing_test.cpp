@@ -3,37 +3,16 @@
 
 #include <string>
 
+#include "element_text.h"
 #include "syncml/elements.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string Xml(CSyncMLEmt& e) {
-    int n = 0;
-    const char* xml = e.MakeXML(n);
-    return xml ? std::string(xml, n - 1) : "(null)";
-}
-
-std::string Value(CSyncMLEmt& e) {
-    int n = 0;
-    const char* v = e.GetValue(n);
-    return v ? std::string(v, n) : "(null)";
-}
-
-// What a parent writes for a composite child: its GetValue, which is its XML (length with the
-// NUL), or nothing.
-std::string AsChild(CSyncMLEmt& e) {
-    int n = 0;
-    const char* v = e.GetValue(n);
-    return v ? std::string(v, n - 1) : "(null)";
-}
-
-template <class T>
-void ParseInner(T& e, const std::string& inner) {
-    const std::string content = inner + '\0';
-    ASSERT_TRUE(e.Parse(content.data(), static_cast<int>(content.size())));
-}
+using syncml::test::AsChild;
+using syncml::test::ParseInner;
+using syncml::test::Value;
+using syncml::test::Xml;
 
 TEST(Location, Generation) {
     struct Case {

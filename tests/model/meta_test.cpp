@@ -4,30 +4,20 @@
 #include <cstring>
 #include <string>
 
+#include "element_text.h"
 #include "syncml/elements.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string Xml(CSyncMLEmt& e) {
-    int n = 0;
-    const char* xml = e.MakeXML(n);
-    return xml ? std::string(xml, n - 1) : "(null)";
-}
+using syncml::test::ParseInner;
+using syncml::test::Xml;
 
 std::string Text(const char* s) { return s ? s : "(null)"; }
 
-// Parses the inside of a "<Meta>" element.
-void ParseMeta(CSyncMLEmtMeta& meta, const std::string& inner) {
-    // Parsers hand over the content with its terminating NUL counted.
-    const std::string content = inner + '\0';
-    ASSERT_TRUE(meta.Parse(content.data(), static_cast<int>(content.size())));
-}
-
 TEST(Meta, ParseEntriesWithTheMetinfNamespace) {
     CSyncMLEmtMeta meta;
-    ParseMeta(meta,
+    ParseInner(meta,
               "<Type xmlns=\"syncml:metinf\">text/x-vcard</Type>"
               "<MaxObjSize xmlns=\"syncml:metinf\">8192</MaxObjSize>");
     EXPECT_EQ(Text(meta.GetMetInf("Type")), "text/x-vcard");
@@ -59,7 +49,7 @@ TEST(Meta, ParseDropsChildrenWithoutTheExactAttribute) {
     };
     for (const auto& c : cases) {
         CSyncMLEmtMeta meta;
-        ParseMeta(meta, c.inner);
+        ParseInner(meta, c.inner);
         ASSERT_EQ(meta.GetMetInfCount(), c.entries) << c.inner;
         if (c.entries == 0) {
             EXPECT_EQ(Xml(meta), "<Meta></Meta>");
@@ -73,7 +63,7 @@ TEST(Meta, ParseDropsChildrenWithoutTheExactAttribute) {
 TEST(Meta, ParseReplacesEntries) {
     CSyncMLEmtMeta meta;
     meta.AddMetInf("Type", "a");
-    ParseMeta(meta, "<Size xmlns=\"syncml:metinf\">3</Size>");
+    ParseInner(meta, "<Size xmlns=\"syncml:metinf\">3</Size>");
     EXPECT_EQ(meta.GetMetInf("Type"), nullptr);
     EXPECT_EQ(Text(meta.GetMetInf("Size")), "3");
 }
@@ -97,7 +87,7 @@ TEST(Meta, SubElementLookups) {
     };
     for (const auto& c : cases) {
         CSyncMLEmtMeta meta;
-        ParseMeta(meta, c.inner);
+        ParseInner(meta, c.inner);
         EXPECT_EQ(Text(meta.GetAnchorLast()), c.last) << c.inner;
         EXPECT_EQ(Text(meta.GetAnchorNext()), c.next) << c.inner;
         EXPECT_EQ(Text(meta.GetFreeMem()), c.freeMem) << c.inner;

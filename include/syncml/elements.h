@@ -8,3 +8,4 @@
 #include "syncml/emt_item.h"
 #include "syncml/emt_changes.h"
 #include "syncml/emt_map.h"
+#include "syncml/emt_control.h"

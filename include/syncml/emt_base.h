@@ -101,6 +101,16 @@ protected:
         if (!leaf || !leaf->AppendValue(text.data(), static_cast<int>(text.size()))) return nullptr;
         return leaf;
     }
+    // Byte setter of a single slot: p not NULL and n < 1 returns NULL and leaves the slot as it
+    // was; otherwise a new leaf replaces the old child and receives the n bytes (NULL, with the
+    // empty leaf left, when p is NULL).
+    template <class T>
+    static T* _SetBytesSlot(std::unique_ptr<T>& slot, const char* p, int n) noexcept {
+        if (p && n < 1) return nullptr;
+        T* leaf = _Create(slot);
+        if (!leaf || !p || !leaf->AppendValue(p, n)) return nullptr;
+        return leaf;
+    }
     // Number setter of a single slot: a new leaf replaces the old child; it receives the
     // decimal text of n when n >= minimum, else it stays empty and NULL is returned.
     template <class T>

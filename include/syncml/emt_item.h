@@ -24,7 +24,7 @@ public:
     // p not NULL and n < 1: NULL, slot untouched. Otherwise the old Data is replaced by a new
     // one holding the n bytes of p unchanged (no escaping, no CDATA wrapping: callers pass text
     // that is already safe inside XML); NULL, with an empty Data left, when p is NULL.
-    CSyncMLEmtData* SetData(const char* p, int n);
+    CSyncMLEmtData* SetData(const char* p, int n) { return _SetBytesSlot(m_pData, p, n); }
 
     const char* GetValue(int& nLen) override { return _ValueAsXML(nLen); }
     // Rebuilds the six slots from buf[0..len). A Data child wrapped exactly as a CDATA section

@@ -9,13 +9,6 @@ using syncml::model::ChildScanner;
 
 CSyncMLEmtItem::~CSyncMLEmtItem() = default;
 
-CSyncMLEmtData* CSyncMLEmtItem::SetData(const char* p, int n) {
-    if (p && n < 1) return nullptr;
-    CSyncMLEmtData* data = _Create(m_pData);
-    if (!data || !p || !data->AppendValue(p, n)) return nullptr;
-    return data;
-}
-
 void CSyncMLEmtItem::_AssembleValue() {
     m_strValue.clear();
     _AppendChild(m_pTarget.get());

@@ -9,3 +9,4 @@
 #include "syncml/emt_changes.h"
 #include "syncml/emt_map.h"
 #include "syncml/emt_control.h"
+#include "syncml/emt_document.h"

@@ -111,8 +111,6 @@ protected:
     void _ParseContent(std::string_view content) override;
 
 private:
-    template <class T>
-    T* _AddCommand(std::vector<T*>& typed);
     void _Clear();
 
     std::vector<std::unique_ptr<CSyncMLEmtChange>> m_lstCmd;  // owns, in document order

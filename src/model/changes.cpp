@@ -64,27 +64,9 @@ CSyncMLEmt* CSyncMLEmtSync::SetNumberOfChanged(int n) {
     return result;
 }
 
-template <class T>
-T* CSyncMLEmtSync::_AddCommand(std::vector<T*>& typed) {
-    try {
-        auto command = std::make_unique<T>();
-        T* raw = command.get();
-        typed.push_back(raw);
-        try {
-            m_lstCmd.push_back(std::move(command));
-        } catch (const std::bad_alloc&) {
-            typed.pop_back();
-            throw;
-        }
-        return raw;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-CSyncMLEmtAdd* CSyncMLEmtSync::AddAdd() { return _AddCommand(m_lstAdd); }
-CSyncMLEmtDelete* CSyncMLEmtSync::AddDelete() { return _AddCommand(m_lstDelete); }
-CSyncMLEmtReplace* CSyncMLEmtSync::AddReplace() { return _AddCommand(m_lstReplace); }
+CSyncMLEmtAdd* CSyncMLEmtSync::AddAdd() { return syncml::model::AppendTyped(m_lstCmd, m_lstAdd); }
+CSyncMLEmtDelete* CSyncMLEmtSync::AddDelete() { return syncml::model::AppendTyped(m_lstCmd, m_lstDelete); }
+CSyncMLEmtReplace* CSyncMLEmtSync::AddReplace() { return syncml::model::AppendTyped(m_lstCmd, m_lstReplace); }
 
 CSyncMLEmt* CSyncMLEmtSync::GetCmd(int i) const { return syncml::model::At(m_lstCmd, i); }
 

@@ -19,6 +19,26 @@ T* AppendNew(std::vector<std::unique_ptr<T>>& list) noexcept {
     }
 }
 
+// Creates a T, appends it to the owning list all and to the typed view typed, and returns it;
+// NULL (both lists unchanged) when memory runs out.
+template <class T, class Base>
+T* AppendTyped(std::vector<std::unique_ptr<Base>>& all, std::vector<T*>& typed) noexcept {
+    try {
+        auto element = std::make_unique<T>();
+        T* raw = element.get();
+        typed.push_back(raw);
+        try {
+            all.push_back(std::move(element));
+        } catch (const std::bad_alloc&) {
+            typed.pop_back();
+            throw;
+        }
+        return raw;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // The i-th element, NULL when i is out of range.
 template <class T>
 T* At(const std::vector<std::unique_ptr<T>>& list, int i) {

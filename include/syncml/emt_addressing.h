@@ -28,7 +28,7 @@ public:
 
 protected:
     explicit CSyncMLEmtLocation(const char* tag) noexcept : CSyncMLEmt(tag) {}
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override;
     void _ParseContent(std::string_view content) override;
 };
@@ -73,7 +73,7 @@ public:
     CSyncMLEmtData m_Data;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     // Present unless both Meta and Data are absent; the Meta is always present.
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;

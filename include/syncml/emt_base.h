@@ -1,12 +1,28 @@
 // The element base class, the CDATA helper element and the byte-level text helpers of the model.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <string_view>
 
 #include "syncml/export.h"
 #include "syncml/types.h"
+
+// Receives generated XML text. Generation runs twice over a tree: first with out NULL to
+// count the bytes, then into out, reserved from the count, so that a message is built in one
+// buffer of its exact size.
+struct SSyncMLXMLSink {
+    CxString* out = nullptr;
+    std::size_t size = 0;
+    void Put(std::string_view text) {
+        if (out) {
+            out->append(text);
+        } else {
+            size += text.size();
+        }
+    }
+};
 
 // One SyncML element. The text model is bytes: no character or entity decoding, no
 // validation; tags are compared case-sensitively, byte for byte.
@@ -34,8 +50,9 @@ public:
     // when a tested child is present).
     virtual const char* GetValue(int& nLen);
     // "<tag>" + value-length bytes of value + "</tag>"; nLen = text length + 1 (the NUL).
-    // Composites first rebuild their value from their children's XML. NULL when the tag is
-    // NULL or memory runs out.
+    // Composites write their present children's XML, in their fixed order, between the tags.
+    // NULL when the tag is NULL or memory runs out. Generating a parent regenerates its
+    // children, which invalidates XML pointers obtained from them earlier.
     virtual const char* MakeXML(int& nLen);
     virtual ~CSyncMLEmt();
 
@@ -50,9 +67,9 @@ public:
     const char* m_pTag;
 
 protected:
-    // Composite classes: clear the value and append the XML of the children in generation
-    // order (throws std::bad_alloc; the public operations catch it).
-    virtual void _AssembleValue() {}
+    // The text between the start and the end tag: a leaf's value; a composite's children in
+    // generation order (throws std::bad_alloc; the public operations catch it).
+    virtual void _EmitContent(SSyncMLXMLSink& sink) { sink.Put(m_strValue); }
     // Whether the element is written into its parent's XML: leaves when their value is not
     // empty; composites as their class states.
     virtual bool _IsPresent() { return !m_strValue.empty(); }
@@ -60,11 +77,12 @@ protected:
     // child content (throws std::bad_alloc).
     virtual void _ParseContent(std::string_view content) { (void)content; }
 
-    // Appends the XML of child to this element's value when the child exists and is present
-    // (or whenever it exists, with always set).
-    void _AppendChild(CSyncMLEmt* child, bool always = false);
-    // Builds and returns this element's XML (throws).
-    const CxString& _BuildXML();
+    // "<tag>" content "</tag>" (throws).
+    void _Emit(SSyncMLXMLSink& sink);
+    // Emits child when it exists and is present (or whenever it exists, with always set).
+    static void _EmitChild(SSyncMLXMLSink& sink, CSyncMLEmt* child, bool always = false);
+    // Generates this element into m_strXML, sized in advance; NULL when memory runs out.
+    const char* _Generate(int& nLen);
     // Helpers through which a parent works on a child of another class (all throw
     // std::bad_alloc): run its content parser; test whether it is present; append parsed
     // content (the bytes and a counted terminating zero); append text (length = bytes);
@@ -123,8 +141,10 @@ protected:
     // A composite's GetValue: MakeXML when present, else NULL.
     const char* _ValueAsXML(int& nLen) { return _IsPresent() ? MakeXML(nLen) : nullptr; }
 
-    CxString m_strValue;  // value bytes; size() is the value length
-    CxString m_strXML;    // text of the last MakeXML
+    // Value bytes; size() is the value length. Composites do not keep their generated content
+    // here: their text is written straight into the buffer of the element being generated.
+    CxString m_strValue;
+    CxString m_strXML;  // text of the last MakeXML
 };
 
 // Holds the inside of a CDATA section while an item's Data is parsed. MakeXML returns the

@@ -39,7 +39,7 @@ public:
 
 protected:
     explicit CSyncMLEmtChange(const char* tag) noexcept : CSyncMLEmt(tag) {}
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 
@@ -106,7 +106,7 @@ public:
     std::unique_ptr<CSyncMLEmt> m_pNumberOfChanges;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 

@@ -46,7 +46,7 @@ public:
     std::unique_ptr<CSyncMLEmtItem> m_pItem;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 };
@@ -97,7 +97,7 @@ public:
     std::unique_ptr<CSyncMLEmtItem> m_pItem;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 };
@@ -130,7 +130,7 @@ public:
     std::unique_ptr<CSyncMLEmtItem> m_pItem;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 };
@@ -154,7 +154,7 @@ public:
 
 protected:
     explicit CSyncMLEmtGetPut(const char* tag) noexcept : CSyncMLEmt(tag) {}
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 };

@@ -64,7 +64,7 @@ public:
     std::unique_ptr<CSyncMLEmtMeta> m_pMeta;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 
@@ -111,7 +111,7 @@ public:
     bool m_bNextMsgAlert = false;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 
@@ -168,7 +168,7 @@ public:
     std::unique_ptr<CSyncMLEmtSyncBody> m_pSyncBody;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 

@@ -43,7 +43,7 @@ public:
     bool m_bMoreData = false;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 };

@@ -27,7 +27,7 @@ public:
     std::unique_ptr<CSyncMLEmtSource> m_pSource;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 };
@@ -61,7 +61,7 @@ public:
     std::unique_ptr<CSyncMLEmtMeta> m_pMeta;
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 

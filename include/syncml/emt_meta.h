@@ -30,7 +30,7 @@ public:
 
 private:
     friend class CSyncMLEmtMeta;
-    void _AppendXML(CxString& out) const;  // throws std::bad_alloc
+    void _Emit(SSyncMLXMLSink& sink) const;  // throws std::bad_alloc
 
     bool m_bSet = false;
     CxString m_strName;
@@ -71,7 +71,7 @@ public:
     bool Parse(const char* buf, int len) { return _ParseText(buf, len); }
 
 protected:
-    void _AssembleValue() override;
+    void _EmitContent(SSyncMLXMLSink& sink) override;
     bool _IsPresent() override { return true; }
     void _ParseContent(std::string_view content) override;
 

@@ -26,10 +26,9 @@ const char* CSyncMLEmtLocation::GetLocName() {
 
 bool CSyncMLEmtLocation::_IsPresent() { return _Present(m_LocURI) || _Present(m_LocName); }
 
-void CSyncMLEmtLocation::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(&m_LocURI);
-    _AppendChild(&m_LocName);
+void CSyncMLEmtLocation::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, &m_LocURI);
+    _EmitChild(sink, &m_LocName);
 }
 
 void CSyncMLEmtLocation::_ParseContent(std::string_view content) {
@@ -52,10 +51,9 @@ bool CSyncMLEmtCred::SetBasicAuth(const char* b64) {
     return true;
 }
 
-void CSyncMLEmtCred::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(&m_Meta, true);
-    _AppendChild(&m_Data, true);
+void CSyncMLEmtCred::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, &m_Meta, true);
+    _EmitChild(sink, &m_Data, true);
 }
 
 void CSyncMLEmtCred::_ParseContent(std::string_view content) {

@@ -40,10 +40,9 @@ void CSyncMLEmtSyncBody::Clear() {
     m_lstCmd.clear();
 }
 
-void CSyncMLEmtSyncBody::_AssembleValue() {
-    m_strValue.clear();
-    for (const auto& command : m_lstCmd) _AppendChild(command.get());
-    if (m_bFinal) m_strValue.append("<Final></Final>");
+void CSyncMLEmtSyncBody::_EmitContent(SSyncMLXMLSink& sink) {
+    for (const auto& command : m_lstCmd) _EmitChild(sink, command.get());
+    if (m_bFinal) sink.Put("<Final></Final>");
 }
 
 void CSyncMLEmtSyncBody::_ParseContent(std::string_view content) {

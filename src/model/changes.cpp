@@ -16,13 +16,12 @@ CSyncMLEmtItem* CSyncMLEmtChange::AddItem() { return syncml::model::AppendNew(m_
 
 CSyncMLEmtItem* CSyncMLEmtChange::GetItem(int i) const { return syncml::model::At(m_lstItem, i); }
 
-void CSyncMLEmtChange::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pCmdID.get());
-    _AppendChild(m_pNoResp.get());
-    _AppendChild(m_pCred.get());
-    _AppendChild(m_pMeta.get());
-    for (const auto& item : m_lstItem) _AppendChild(item.get());
+void CSyncMLEmtChange::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pCmdID.get());
+    _EmitChild(sink, m_pNoResp.get());
+    _EmitChild(sink, m_pCred.get());
+    _EmitChild(sink, m_pMeta.get());
+    for (const auto& item : m_lstItem) _EmitChild(sink, item.get());
 }
 
 void CSyncMLEmtChange::_ParseContent(std::string_view content) {
@@ -77,18 +76,17 @@ void CSyncMLEmtSync::_Clear() {
     m_lstCmd.clear();
 }
 
-void CSyncMLEmtSync::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pCmdID.get());
-    _AppendChild(m_pNoResp.get());
-    _AppendChild(m_pCred.get());
-    _AppendChild(m_pTarget.get());
-    _AppendChild(m_pSource.get());
-    _AppendChild(m_pMeta.get());
-    _AppendChild(m_pNumberOfChanges.get());
-    for (CSyncMLEmtAdd* add : m_lstAdd) _AppendChild(add);
-    for (CSyncMLEmtDelete* del : m_lstDelete) _AppendChild(del);
-    for (CSyncMLEmtReplace* replace : m_lstReplace) _AppendChild(replace);
+void CSyncMLEmtSync::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pCmdID.get());
+    _EmitChild(sink, m_pNoResp.get());
+    _EmitChild(sink, m_pCred.get());
+    _EmitChild(sink, m_pTarget.get());
+    _EmitChild(sink, m_pSource.get());
+    _EmitChild(sink, m_pMeta.get());
+    _EmitChild(sink, m_pNumberOfChanges.get());
+    for (CSyncMLEmtAdd* add : m_lstAdd) _EmitChild(sink, add);
+    for (CSyncMLEmtDelete* del : m_lstDelete) _EmitChild(sink, del);
+    for (CSyncMLEmtReplace* replace : m_lstReplace) _EmitChild(sink, replace);
 }
 
 void CSyncMLEmtSync::_ParseContent(std::string_view content) {

@@ -31,13 +31,12 @@ bool IsCommandName(std::string_view name) {
 
 CSyncMLEmtAlert::~CSyncMLEmtAlert() = default;
 
-void CSyncMLEmtAlert::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pCmdID.get());
-    _AppendChild(m_pNoResp.get());
-    _AppendChild(m_pCred.get());
-    _AppendChild(m_pData.get());
-    _AppendChild(m_pItem.get());
+void CSyncMLEmtAlert::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pCmdID.get());
+    _EmitChild(sink, m_pNoResp.get());
+    _EmitChild(sink, m_pCred.get());
+    _EmitChild(sink, m_pData.get());
+    _EmitChild(sink, m_pItem.get());
 }
 
 void CSyncMLEmtAlert::_ParseContent(std::string_view content) {
@@ -86,18 +85,17 @@ int CSyncMLEmtStatus::GetDataInt() {
     return text ? ParseInt({text, static_cast<std::size_t>(n)}) : 0;
 }
 
-void CSyncMLEmtStatus::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pCmdID.get());
-    _AppendChild(m_pMsgRef.get());
-    _AppendChild(m_pCmdRef.get());
-    _AppendChild(m_pCmd.get());
-    _AppendChild(m_pTargetRef.get());
-    _AppendChild(m_pSourceRef.get());
-    _AppendChild(m_pCred.get());
-    _AppendChild(m_pChal.get());
-    _AppendChild(m_pData.get());
-    _AppendChild(m_pItem.get());
+void CSyncMLEmtStatus::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pCmdID.get());
+    _EmitChild(sink, m_pMsgRef.get());
+    _EmitChild(sink, m_pCmdRef.get());
+    _EmitChild(sink, m_pCmd.get());
+    _EmitChild(sink, m_pTargetRef.get());
+    _EmitChild(sink, m_pSourceRef.get());
+    _EmitChild(sink, m_pCred.get());
+    _EmitChild(sink, m_pChal.get());
+    _EmitChild(sink, m_pData.get());
+    _EmitChild(sink, m_pItem.get());
 }
 
 void CSyncMLEmtStatus::_ParseContent(std::string_view content) {
@@ -152,15 +150,14 @@ CSyncMLEmtSourceRef* CSyncMLEmtResults::SetSourceRef(const char* uri) {
     return _SetTextSlot(m_pSourceRef, CString(uri));
 }
 
-void CSyncMLEmtResults::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pCmdID.get());
-    _AppendChild(m_pMsgRef.get());
-    _AppendChild(m_pCmdRef.get());
-    _AppendChild(m_pTargetRef.get());
-    _AppendChild(m_pSourceRef.get());
-    _AppendChild(m_pMeta.get());
-    _AppendChild(m_pItem.get());
+void CSyncMLEmtResults::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pCmdID.get());
+    _EmitChild(sink, m_pMsgRef.get());
+    _EmitChild(sink, m_pCmdRef.get());
+    _EmitChild(sink, m_pTargetRef.get());
+    _EmitChild(sink, m_pSourceRef.get());
+    _EmitChild(sink, m_pMeta.get());
+    _EmitChild(sink, m_pItem.get());
 }
 
 void CSyncMLEmtResults::_ParseContent(std::string_view content) {
@@ -197,11 +194,10 @@ void CSyncMLEmtResults::_ParseContent(std::string_view content) {
 
 CSyncMLEmtGetPut::~CSyncMLEmtGetPut() = default;
 
-void CSyncMLEmtGetPut::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pCmdID.get());
-    _AppendChild(m_pMeta.get());
-    _AppendChild(m_pItem.get());
+void CSyncMLEmtGetPut::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pCmdID.get());
+    _EmitChild(sink, m_pMeta.get());
+    _EmitChild(sink, m_pItem.get());
 }
 
 void CSyncMLEmtGetPut::_ParseContent(std::string_view content) {

@@ -1,8 +1,6 @@
 // The document root SyncML: parsing a whole message and producing its complete text.
 #include "syncml/emt_document.h"
 
-#include <cstring>
-
 #include "model/scanner.h"
 
 using syncml::model::ChildElement;
@@ -102,31 +100,41 @@ void CSyncMLEmtSyncML::_ParseContent(std::string_view content) {
     }
 }
 
-void CSyncMLEmtSyncML::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pSyncHdr.get());
-    _AppendChild(m_pSyncBody.get());
+void CSyncMLEmtSyncML::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pSyncHdr.get());
+    _EmitChild(sink, m_pSyncBody.get());
 }
 
 const char* CSyncMLEmtSyncML::MakeXML(int& nLen) {
     if (!m_pTag) return nullptr;
+    // The text parsed last is no longer needed once the tree is generated.
+    CxString().swap(m_strValue);
     try {
-        _AssembleValue();
-        std::size_t size = 0;
-        for (const CxString& line : m_lstDeclaration) size += line.size();
-        size += std::strlen(m_pTag) * 2 + 5 + m_strValue.size();
-        if (!m_strNamespace.empty()) size += m_strNamespace.size() + 9;
+        auto emit = [this](SSyncMLXMLSink& sink) {
+            for (const CxString& line : m_lstDeclaration) sink.Put(line);
+            sink.Put("<");
+            sink.Put(m_pTag);
+            if (!m_strNamespace.empty()) {
+                sink.Put(" xmlns=\"");
+                sink.Put(m_strNamespace);
+                sink.Put("\"");
+            }
+            sink.Put(">");
+            _EmitContent(sink);
+            sink.Put("</");
+            sink.Put(m_pTag);
+            sink.Put(">");
+        };
+        SSyncMLXMLSink counter;
+        emit(counter);
         m_strXML.clear();
-        m_strXML.reserve(size);
-        for (const CxString& line : m_lstDeclaration) m_strXML.append(line);
-        m_strXML.append("<").append(m_pTag);
-        if (!m_strNamespace.empty()) m_strXML.append(" xmlns=\"").append(m_strNamespace).append("\"");
-        m_strXML.append(">").append(m_strValue).append("</").append(m_pTag).append(">");
+        m_strXML.reserve(counter.size);
+        SSyncMLXMLSink writer{&m_strXML};
+        emit(writer);
         nLen = static_cast<int>(m_strXML.size()) + 1;
         return m_strXML.c_str();
     } catch (const std::bad_alloc&) {
-        m_strXML.clear();
-        m_strXML.shrink_to_fit();
+        CxString().swap(m_strXML);
         return nullptr;
     }
 }

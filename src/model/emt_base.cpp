@@ -17,33 +17,38 @@ const char* CSyncMLEmt::GetValue(int& nLen) {
     return m_strValue.c_str();
 }
 
-const char* CSyncMLEmt::MakeXML(int& nLen) {
-    if (!m_pTag) return nullptr;
+const char* CSyncMLEmt::MakeXML(int& nLen) { return m_pTag ? _Generate(nLen) : nullptr; }
+
+const char* CSyncMLEmt::_Generate(int& nLen) {
     try {
-        const CxString& xml = _BuildXML();
-        nLen = static_cast<int>(xml.size()) + 1;
-        return xml.c_str();
-    } catch (const std::bad_alloc&) {
+        SSyncMLXMLSink counter;
+        _Emit(counter);
         m_strXML.clear();
-        m_strXML.shrink_to_fit();
+        m_strXML.reserve(counter.size);
+        SSyncMLXMLSink writer{&m_strXML};
+        _Emit(writer);
+        nLen = static_cast<int>(m_strXML.size()) + 1;
+        return m_strXML.c_str();
+    } catch (const std::bad_alloc&) {
+        CxString().swap(m_strXML);
         return nullptr;
     }
 }
 
-const CxString& CSyncMLEmt::_BuildXML() {
-    _AssembleValue();
-    const std::size_t tagLen = std::strlen(m_pTag);
-    m_strXML.clear();
-    m_strXML.reserve(2 * tagLen + m_strValue.size() + 5);
-    m_strXML.append("<").append(m_pTag, tagLen).append(">");
-    m_strXML.append(m_strValue);
-    m_strXML.append("</").append(m_pTag, tagLen).append(">");
-    return m_strXML;
+void CSyncMLEmt::_Emit(SSyncMLXMLSink& sink) {
+    const std::string_view tag(m_pTag);
+    sink.Put("<");
+    sink.Put(tag);
+    sink.Put(">");
+    _EmitContent(sink);
+    sink.Put("</");
+    sink.Put(tag);
+    sink.Put(">");
 }
 
-void CSyncMLEmt::_AppendChild(CSyncMLEmt* child, bool always) {
+void CSyncMLEmt::_EmitChild(SSyncMLXMLSink& sink, CSyncMLEmt* child, bool always) {
     if (!child || !child->m_pTag || !(always || child->_IsPresent())) return;
-    m_strValue.append(child->_BuildXML());
+    child->_Emit(sink);
 }
 
 bool CSyncMLEmt::_ParseText(const char* buf, int len) {

@@ -26,18 +26,17 @@ const char* CSyncMLEmtSyncHdr::_Text(CSyncMLEmt* leaf) {
     return leaf ? leaf->GetValue(n) : nullptr;
 }
 
-void CSyncMLEmtSyncHdr::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pVerDTD.get());
-    _AppendChild(m_pVerProto.get());
-    _AppendChild(m_pSessionID.get());
-    _AppendChild(m_pMsgID.get());
-    _AppendChild(m_pTarget.get());
-    _AppendChild(m_pSource.get());
-    _AppendChild(m_pRespURI.get());
-    _AppendChild(m_pNoResp.get());
-    _AppendChild(m_pCred.get());
-    _AppendChild(m_pMeta.get());
+void CSyncMLEmtSyncHdr::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pVerDTD.get());
+    _EmitChild(sink, m_pVerProto.get());
+    _EmitChild(sink, m_pSessionID.get());
+    _EmitChild(sink, m_pMsgID.get());
+    _EmitChild(sink, m_pTarget.get());
+    _EmitChild(sink, m_pSource.get());
+    _EmitChild(sink, m_pRespURI.get());
+    _EmitChild(sink, m_pNoResp.get());
+    _EmitChild(sink, m_pCred.get());
+    _EmitChild(sink, m_pMeta.get());
 }
 
 void CSyncMLEmtSyncHdr::_ParseContent(std::string_view content) {

@@ -9,15 +9,14 @@ using syncml::model::ChildScanner;
 
 CSyncMLEmtItem::~CSyncMLEmtItem() = default;
 
-void CSyncMLEmtItem::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pTarget.get());
-    _AppendChild(m_pSource.get());
-    _AppendChild(m_pSourceParent.get());
-    _AppendChild(m_pTargetParent.get());
-    _AppendChild(m_pMeta.get());
-    _AppendChild(m_pData.get());
-    if (m_bMoreData) m_strValue.append("<MoreData></MoreData>");
+void CSyncMLEmtItem::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pTarget.get());
+    _EmitChild(sink, m_pSource.get());
+    _EmitChild(sink, m_pSourceParent.get());
+    _EmitChild(sink, m_pTargetParent.get());
+    _EmitChild(sink, m_pMeta.get());
+    _EmitChild(sink, m_pData.get());
+    if (m_bMoreData) sink.Put("<MoreData></MoreData>");
 }
 
 void CSyncMLEmtItem::_ParseContent(std::string_view content) {

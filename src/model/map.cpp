@@ -10,10 +10,9 @@ using syncml::model::ChildScanner;
 
 CSyncMLEmtMapItem::~CSyncMLEmtMapItem() = default;
 
-void CSyncMLEmtMapItem::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pTarget.get());
-    _AppendChild(m_pSource.get());
+void CSyncMLEmtMapItem::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pTarget.get());
+    _EmitChild(sink, m_pSource.get());
 }
 
 void CSyncMLEmtMapItem::_ParseContent(std::string_view content) {
@@ -35,14 +34,13 @@ CSyncMLEmtMapItem* CSyncMLEmtMap::AddMapItem() { return syncml::model::AppendNew
 
 CSyncMLEmtMapItem* CSyncMLEmtMap::GetMapItem(int i) const { return syncml::model::At(m_lstMapItem, i); }
 
-void CSyncMLEmtMap::_AssembleValue() {
-    m_strValue.clear();
-    _AppendChild(m_pCmdID.get());
-    _AppendChild(m_pTarget.get());
-    _AppendChild(m_pSource.get());
-    for (const auto& mapItem : m_lstMapItem) _AppendChild(mapItem.get());
-    _AppendChild(m_pCred.get());
-    _AppendChild(m_pMeta.get());
+void CSyncMLEmtMap::_EmitContent(SSyncMLXMLSink& sink) {
+    _EmitChild(sink, m_pCmdID.get());
+    _EmitChild(sink, m_pTarget.get());
+    _EmitChild(sink, m_pSource.get());
+    for (const auto& mapItem : m_lstMapItem) _EmitChild(sink, mapItem.get());
+    _EmitChild(sink, m_pCred.get());
+    _EmitChild(sink, m_pMeta.get());
 }
 
 void CSyncMLEmtMap::_ParseContent(std::string_view content) {

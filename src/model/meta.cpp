@@ -35,17 +35,23 @@ bool CSyncMLEmtMetInf::Set(const char* name, const char* value) {
 
 const char* CSyncMLEmtMetInf::GetValue(int& nLen) { return m_bSet ? MakeXML(nLen) : nullptr; }
 
-void CSyncMLEmtMetInf::_AppendXML(CxString& out) const {
-    out.append("<").append(m_strName).append(kMetInfAttribute).append(">");
-    out.append(m_strValue);
-    out.append("</").append(m_strName).append(">");
+void CSyncMLEmtMetInf::_Emit(SSyncMLXMLSink& sink) const {
+    sink.Put("<");
+    sink.Put(m_strName);
+    sink.Put(kMetInfAttribute);
+    sink.Put(">");
+    sink.Put(m_strValue);
+    sink.Put("</");
+    sink.Put(m_strName);
+    sink.Put(">");
 }
 
 const char* CSyncMLEmtMetInf::MakeXML(int& nLen) {
     if (!m_bSet || m_strValue.empty()) return nullptr;
     try {
         m_strXML.clear();
-        _AppendXML(m_strXML);
+        SSyncMLXMLSink writer{&m_strXML};
+        _Emit(writer);
         nLen = static_cast<int>(m_strXML.size()) + 1;
         return m_strXML.c_str();
     } catch (const std::bad_alloc&) {
@@ -98,10 +104,9 @@ const char* CSyncMLEmtMeta::GetMetInfSub(const char* name, const char* sub) {
     return nullptr;
 }
 
-void CSyncMLEmtMeta::_AssembleValue() {
-    m_strValue.clear();
+void CSyncMLEmtMeta::_EmitContent(SSyncMLXMLSink& sink) {
     for (const auto& entry : m_lstMetInf) {
-        if (entry->m_bSet && !entry->m_strValue.empty()) entry->_AppendXML(m_strValue);
+        if (entry->m_bSet && !entry->m_strValue.empty()) entry->_Emit(sink);
     }
 }
 

@@ -1,0 +1,36 @@
+// The leaf element classes: elements whose content is text, held as the element's value.
+#pragma once
+
+#include "syncml/emt_base.h"
+
+// Each leaf is a CSyncMLEmt with its own tag and no further behaviour; parents fill it through
+// their setters or parsers (see CSyncMLEmt for the value-length rules).
+#define SYNCML_LEAF_ELEMENT(Name)                                  \
+    class SYNCML_API CSyncMLEmt##Name : public CSyncMLEmt {        \
+    public:                                                        \
+        CSyncMLEmt##Name() noexcept : CSyncMLEmt(#Name) {}         \
+    }
+
+// Header
+SYNCML_LEAF_ELEMENT(VerDTD);
+SYNCML_LEAF_ELEMENT(VerProto);
+SYNCML_LEAF_ELEMENT(SessionID);
+SYNCML_LEAF_ELEMENT(MsgID);
+SYNCML_LEAF_ELEMENT(RespURI);
+// Commands
+SYNCML_LEAF_ELEMENT(NoResp);
+SYNCML_LEAF_ELEMENT(CmdID);
+SYNCML_LEAF_ELEMENT(MsgRef);
+SYNCML_LEAF_ELEMENT(CmdRef);
+SYNCML_LEAF_ELEMENT(Cmd);
+SYNCML_LEAF_ELEMENT(TargetRef);
+SYNCML_LEAF_ELEMENT(SourceRef);
+SYNCML_LEAF_ELEMENT(Chal);
+SYNCML_LEAF_ELEMENT(Data);
+SYNCML_LEAF_ELEMENT(NumberOfChanges);
+SYNCML_LEAF_ELEMENT(NumberOfChanged);
+// Addresses
+SYNCML_LEAF_ELEMENT(LocURI);
+SYNCML_LEAF_ELEMENT(LocName);
+
+#undef SYNCML_LEAF_ELEMENT

@@ -1,0 +1,148 @@
+// The direct-child scanner and the byte helpers FindBytes, GetChildEmt and ReplaceAll.
+#include "model/scanner.h"
+
+#include <cstring>
+#include <new>
+#include <string.h>  // memmem
+
+#include "syncml/emt_base.h"
+
+namespace syncml::model {
+
+std::size_t Find(std::string_view hay, std::string_view needle, std::size_t from) {
+    if (from > hay.size() || needle.size() > hay.size() - from) return std::string_view::npos;
+    if (needle.empty()) return from;
+    // glibc's memmem is linear in the text whatever the needle, which keeps a long tag text
+    // from making the end-tag search quadratic.
+    const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data())
+               : std::string_view::npos;
+}
+
+bool ChildScanner::Next(ChildElement& child) {
+    if (done_) return false;
+    done_ = true;  // cleared again only when a complete child is found
+    const std::size_t lt = text_.find('<', pos_);
+    if (lt == std::string_view::npos) return false;
+    const std::size_t gt = text_.find('>', lt + 1);
+    if (gt == std::string_view::npos) return false;
+    const std::string_view tag = text_.substr(lt + 1, gt - lt - 1);
+
+    // The two empty elements the protocol uses as flags; anything after them is not reached.
+    if (tag == "Final/" || tag == "MoreData/") {
+        child.tag = tag.substr(0, tag.size() - 1);
+        child.content = {};
+        child.selfClosing = true;
+        return true;
+    }
+
+    const std::string_view name = tag.substr(0, tag.find(' '));
+    endTag_.assign("</").append(name).append(">");
+    const std::size_t end = Find(text_, endTag_, gt + 1);
+    if (end == std::string_view::npos) return false;
+
+    child.tag = tag;
+    child.content = text_.substr(gt + 1, end - gt - 1);
+    child.selfClosing = false;
+    pos_ = end + endTag_.size();
+    done_ = false;
+    return true;
+}
+
+bool CDataInner(std::string_view text, bool nulFollows, std::string_view& inner) {
+    static constexpr std::string_view kOpen = "<![C";
+    static constexpr std::string_view kClose("]]>\0", 4);
+    static constexpr std::size_t kOpenLen = 9;  // "<![CDATA["
+    const std::size_t open = Find(text, kOpen);
+    std::size_t close = Find(text, kClose);
+    if (close == std::string_view::npos && nulFollows && text.ends_with(kClose.substr(0, 3))) {
+        close = text.size() - 3;
+    }
+    if (open == std::string_view::npos || close == std::string_view::npos) return false;
+    // A "]]>" before the end of "<![CDATA[" encloses nothing: not a section.
+    if (open + kOpenLen > close) return false;
+    inner = text.substr(open + kOpenLen, close - open - kOpenLen);
+    return true;
+}
+
+}  // namespace syncml::model
+
+using syncml::model::ChildElement;
+using syncml::model::ChildScanner;
+
+const char* FindBytes(const char* hay, int hayLen, const char* needle, int needleLen) {
+    if (!hay || !needle || hayLen < 0 || needleLen < 1) return nullptr;
+    const std::size_t at = syncml::model::Find({hay, static_cast<std::size_t>(hayLen)},
+                                               {needle, static_cast<std::size_t>(needleLen)});
+    return at == std::string_view::npos ? nullptr : hay + at;
+}
+
+namespace {
+
+// A new[] copy of text with a NUL appended.
+char* CopyWithNul(std::string_view text) {
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+}  // namespace
+
+bool GetChildEmt(int nIndex, const char* buf, int len, char*& pTag, int& nTagLen, char*& pContent,
+                 int& nContentLen) {
+    if (!buf || len < 1) return false;
+    pTag = nullptr;
+    pContent = nullptr;
+    nTagLen = 0;
+    nContentLen = 0;
+    if (nIndex < 0) return false;
+
+    ChildScanner scanner({buf, static_cast<std::size_t>(len)});
+    ChildElement child;
+    try {
+        for (int count = 0;; ++count) {
+            if (!scanner.Next(child)) return false;
+            if (count < nIndex) continue;
+            pTag = CopyWithNul(child.tag);
+            nTagLen = static_cast<int>(child.tag.size()) + 1;
+            if (!child.selfClosing) {
+                pContent = CopyWithNul(child.content);
+                nContentLen = static_cast<int>(child.content.size()) + 1;
+            }
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        delete[] pTag;
+        pTag = nullptr;
+        nTagLen = 0;
+        return false;
+    }
+}
+
+void ReplaceAll(char*& buf, int& len, const char* find, int findLen, const char* repl, int replLen) {
+    if (!buf || !find || !repl || len < 1 || findLen < 1 || replLen < 1) return;
+    const std::string_view text(buf, static_cast<std::size_t>(len));
+    const std::string_view from(find, static_cast<std::size_t>(findLen));
+    const std::string_view to(repl, static_cast<std::size_t>(replLen));
+
+    std::size_t hit = syncml::model::Find(text, from);
+    if (hit == std::string_view::npos) return;
+    try {
+        std::string out;
+        out.reserve(text.size());
+        std::size_t pos = 0;
+        for (; hit != std::string_view::npos; hit = syncml::model::Find(text, from, pos)) {
+            out.append(text.substr(pos, hit - pos)).append(to);
+            pos = hit + from.size();
+        }
+        out.append(text.substr(pos));
+        if (out.size() > static_cast<std::size_t>(INT32_MAX) - 1) return;
+        char* result = CopyWithNul(out);
+        delete[] buf;
+        buf = result;
+        len = static_cast<int>(out.size());
+    } catch (const std::bad_alloc&) {
+        // buf and len stay as they were.
+    }
+}

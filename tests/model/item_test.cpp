@@ -1,0 +1,119 @@
+// Tests of the Item element.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "element_text.h"
+#include "syncml/elements.h"
+
+namespace {
+
+using namespace std::string_literals;
+using syncml::test::ParseInner;
+using syncml::test::Value;
+using syncml::test::Xml;
+
+TEST(Item, GenerationOrder) {
+    CSyncMLEmtItem item;
+    item.SetData("abc", 3);
+    item.m_bMoreData = true;
+    item.CreateTarget()->SetLoc("1", nullptr);
+    EXPECT_EQ(Xml(item), "<Item><Target><LocURI>1</LocURI></Target><Data>abc</Data><MoreData></MoreData></Item>");
+
+    item.CreateMeta()->AddMetInf("Type", "text/x-vcard");
+    item.CreateTargetParent()->SetLoc("tp", nullptr);
+    item.CreateSourceParent()->SetLoc("sp", nullptr);
+    item.CreateSource()->SetLoc("2", nullptr);
+    item.m_bMoreData = false;
+    EXPECT_EQ(Xml(item),
+              "<Item><Target><LocURI>1</LocURI></Target><Source><LocURI>2</LocURI></Source>"
+              "<SourceParent><LocURI>sp</LocURI></SourceParent><TargetParent><LocURI>tp</LocURI></TargetParent>"
+              "<Meta><Type xmlns=\"syncml:metinf\">text/x-vcard</Type></Meta><Data>abc</Data></Item>");
+}
+
+TEST(Item, EmptyChildrenAreLeftOut) {
+    CSyncMLEmtItem item;
+    item.CreateTarget();
+    item.CreateSource();
+    item.SetData(nullptr, 0);
+    EXPECT_EQ(Xml(item), "<Item></Item>");
+    item.CreateMeta();  // an empty Meta is still written
+    EXPECT_EQ(Xml(item), "<Item><Meta></Meta></Item>");
+}
+
+TEST(Item, SetData) {
+    CSyncMLEmtItem item;
+    ASSERT_NE(item.SetData("old", 3), nullptr);
+    EXPECT_EQ(item.SetData("x", 0), nullptr);  // refused: slot untouched
+    EXPECT_EQ(Value(item.m_pData.get()), "old");
+    EXPECT_EQ(item.SetData(nullptr, 5), nullptr);  // refused: an empty Data is left
+    ASSERT_NE(item.m_pData, nullptr);
+    EXPECT_EQ(Value(item.m_pData.get()), "(null)");
+    // Zero bytes and markup are stored and written unchanged.
+    ASSERT_NE(item.SetData("a\0<b>", 5), nullptr);
+    EXPECT_EQ(Xml(item), "<Item><Data>a\0<b></Data></Item>"s);
+}
+
+TEST(Item, ParseData) {
+    struct Case {
+        std::string data;      // content of <Data>
+        std::string expected;  // stored value, counted NUL included
+    };
+    const Case cases[] = {
+        {"<![CDATA[x]]>", "x\0"s},
+        {"<![CDATA[x]]> ", "<![CDATA[x]]> \0"s},
+        {"<![CDATA[BEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n]]>", "BEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n\0"s},
+        {"BEGIN:VCARD", "BEGIN:VCARD\0"s},
+        {"", "\0"s},
+        {"a\0b"s, "a\0b\0"s},
+        {"<![CDATA[a\0b]]>"s, "a\0b\0"s},
+        {"&lt;x&gt;", "&lt;x&gt;\0"s},  // no entity decoding
+    };
+    for (const auto& c : cases) {
+        CSyncMLEmtItem item;
+        ParseInner(item, "<Data>" + c.data + "</Data>");
+        EXPECT_EQ(Value(item.m_pData.get()), c.expected) << c.data;
+    }
+}
+
+TEST(Item, ParseChildren) {
+    CSyncMLEmtItem item;
+    item.CreateMeta();
+    ParseInner(item,
+               "<Target><LocURI>./contacts/1</LocURI></Target>\r\n"
+               "<Source><LocURI>1234</LocURI><LocName>x</LocName></Source>"
+               "<TargetParent><LocURI>tp</LocURI></TargetParent>"
+               "<SourceParent><LocURI>sp</LocURI></SourceParent>"
+               "<Data>first</Data><Data>second</Data><Unknown>z</Unknown>"
+               "<MoreData/>");
+    EXPECT_STREQ(item.m_pTarget->GetLocURI(), "./contacts/1");
+    EXPECT_STREQ(item.m_pSource->GetLocName(), "x");
+    EXPECT_STREQ(item.m_pTargetParent->GetLocURI(), "tp");
+    EXPECT_STREQ(item.m_pSourceParent->GetLocURI(), "sp");
+    EXPECT_EQ(item.m_pMeta, nullptr);  // destroyed by the parse, none in the text
+    EXPECT_EQ(Value(item.m_pData.get()), "second\0"s);
+    EXPECT_TRUE(item.m_bMoreData);
+}
+
+TEST(Item, MoreDataForms) {
+    struct Case {
+        std::string inner;
+        bool moreData;
+        bool hasData;
+    };
+    const Case cases[] = {
+        {"<Data>a</Data><MoreData></MoreData>", true, true},
+        {"<Data>a</Data><MoreData/>", true, true},
+        {"<MoreData/><Data>a</Data>", true, false},  // the empty form ends the scan
+        {"<Data>a</Data>", false, true},
+        {"<Data>a</Data><MoreData />", false, true},  // not the recognised form: scan fails there
+    };
+    for (const auto& c : cases) {
+        CSyncMLEmtItem item;
+        ParseInner(item, c.inner);
+        EXPECT_EQ(item.m_bMoreData, c.moreData) << c.inner;
+        EXPECT_EQ(item.m_pData != nullptr, c.hasData) << c.inner;
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "syncml/types.h"
 #include "syncml/callback.h"
 #include "syncml/status_wait.h"
+#include "syncml/agent.h"
 #include "syncml/store.h"
 #include "syncml/elements.h"
 #include "syncml/san.h"

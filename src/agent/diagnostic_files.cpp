@@ -109,4 +109,40 @@ std::string RedactCredentials(const std::string& xml) {
     return out;
 }
 
+std::vector<std::string> CredentialSecrets(const std::string& xml) {
+    static const std::string kCredOpen = "<Cred>", kCredClose = "</Cred>";
+    static const std::string kDataOpen = "<Data>", kDataClose = "</Data>";
+    std::vector<std::string> secrets;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t cred = xml.find(kCredOpen, pos);
+        if (cred == std::string::npos) break;
+        std::size_t limit = xml.find(kCredClose, cred);
+        if (limit == std::string::npos) limit = xml.size();
+        std::size_t cursor = cred;
+        while (true) {
+            const std::size_t data = xml.find(kDataOpen, cursor);
+            if (data == std::string::npos || data >= limit) break;
+            const std::size_t content = data + kDataOpen.size();
+            std::size_t end = xml.find(kDataClose, content);
+            if (end == std::string::npos || end > limit) end = limit;
+            if (end > content) secrets.push_back(xml.substr(content, end - content));
+            cursor = end;
+        }
+        pos = limit;
+    }
+    return secrets;
+}
+
+std::string MaskSecrets(const void* bytes, int count, const std::vector<std::string>& secrets) {
+    std::string out(static_cast<const char*>(bytes), count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        for (std::size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + secret.size())) {
+            out.replace(at, secret.size(), secret.size(), '*');
+        }
+    }
+    return out;
+}
+
 }  // namespace syncml::agent

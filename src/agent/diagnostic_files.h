@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace syncml::agent {
 
@@ -35,6 +36,14 @@ void LogAgentError(const std::string& line);
 // The text with the data of every credential (the contents of <Data> inside
 // <Cred>) replaced by a fixed placeholder, so that no dump holds a secret.
 std::string RedactCredentials(const std::string& xml);
+
+// The data texts of every credential in an XML text (non-empty ones only).
+std::vector<std::string> CredentialSecrets(const std::string& xml);
+
+// The bytes with every occurrence of each secret overwritten by '*' of the
+// same length, so that a binary dump (WBXML) keeps its structure and loses
+// the secret.
+std::string MaskSecrets(const void* bytes, int count, const std::vector<std::string>& secrets);
 
 // The placeholder written in place of credential data.
 inline constexpr const char* kRedacted = "[credential removed]";

@@ -106,3 +106,24 @@ TEST(RedactCredentials, ReplacesOnlyCredentialData) {
 
 }  // namespace
 }  // namespace syncml::agent
+
+namespace syncml::agent {
+namespace {
+
+TEST(MaskSecrets, CredentialDataIsMaskedInBinaryCopies) {
+    const std::string xml = "<SyncHdr><Cred><Meta><Format>b64</Format></Meta><Data>c2VjcmV0OnB3</Data></Cred>"
+                            "</SyncHdr><Cred><Data></Data></Cred>";
+    const auto secrets = CredentialSecrets(xml);
+    ASSERT_EQ(secrets, std::vector<std::string>{"c2VjcmV0OnB3"});
+    // A WBXML-like byte string holding the secret twice as inline strings.
+    const std::string wire = std::string("\x4E\x4F\x03", 3) + "c2VjcmV0OnB3" + std::string("\x00\x01\x03", 3) +
+                             "c2VjcmV0OnB3" + std::string("\x00", 1);
+    const std::string masked = MaskSecrets(wire.data(), static_cast<int>(wire.size()), secrets);
+    EXPECT_EQ(masked.size(), wire.size());
+    EXPECT_EQ(masked.find("c2VjcmV0OnB3"), std::string::npos);
+    EXPECT_EQ(masked.substr(3, 12), std::string(12, '*'));
+    EXPECT_EQ(MaskSecrets("abc", 3, {}), "abc");
+}
+
+}  // namespace
+}  // namespace syncml::agent

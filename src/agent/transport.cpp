@@ -1,0 +1,318 @@
+// Message transport: WriteMsg and ReadMsg of every agent class, the WBXML
+// codec calls, raw mode, wide-character data, device-information extraction
+// and the diagnostic dumps of each message.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "agent/cdata.h"
+#include "agent/diagnostic_files.h"
+#include "syncml/agent.h"
+#include "wbxml/wbxml.h"
+
+namespace {
+
+using namespace syncml::agent;
+
+constexpr const char* kContentType = "application/vnd.syncml+wbxml";
+constexpr int kDevInfLanguage12 = 23;
+
+// What distinguishes the transports of the agent classes.
+struct Variant {
+    const char* readFailure;    // Agent.log entry of a failed receive; null: nothing is logged
+    const char* sendFailure;
+    const char* encodeFailure;
+    const char* readBin;        // dump names
+    const char* readTxt;
+    const char* writeBin;
+    const char* writeTxt;
+    const char* writeWire;
+    bool dropLeadingByte;       // a stray byte before the version byte is dropped
+    bool specialPatch;          // the Special_Patch hook runs on the received bytes
+    bool opaquePatch;           // zero-terminated opaque data is repaired
+    bool narrowWide;            // UTF-16 CDATA contents are narrowed when configured
+    bool rawRead;               // raw mode hands back the whole decoded output
+    bool dumpDecodedDevInf;     // the text dump shows the decoded device information
+};
+
+constexpr Variant kVariants[] = {
+    {"ERROR (CSyncMLAgent::ReadMsg) : m_callBack.m_pReceCallBack",
+     "ERROR (CSyncMLAgent::WriteMsg) : m_callBack.m_pSendCallBack",
+     "ERROR (CSyncMLAgent::WriteMsg) : wbxml.XMLToWBXML",
+     "SyncMLReadMsg_%d.bin", "SyncMLReadMsg_%d.txt",
+     "SyncMLWriteMsg_%d.bin", "SyncMLWriteMsg_%d.txt", "SyncMLWriteMsgWabXML_%d.bin",
+     false, true, false, false, false, false},
+    {"ERROR (CDS_Server_Agent::ReadMsg) : m_callBack.m_pReceCallBack",
+     "ERROR (CDS_Server_Agent::WriteMsg) : m_callBack.m_pSendCallBack",
+     "ERROR (CDS_Server_Agent::WriteMsg) : wbxml.XMLToWBXML",
+     "Read_Msg_%d.bin", "Read_Msg_%d.txt",
+     "Write_Msg_%d.bin", "Write_Msg_%d.txt", "Write_Msg_WBXML_%d.bin",
+     true, false, false, true, false, true},
+    {"ERROR (CNokia_Message_Agent::ReadMsg) : m_callBack.m_pReceCallBack",
+     "ERROR (CDS_Server_Agent::WriteMsg) : m_callBack.m_pSendCallBack",
+     "ERROR (CDS_Server_Agent::WriteMsg) : wbxml.XMLToWBXML",
+     "Read_Msg_%d.bin", "Read_Msg_%d.txt",
+     "Write_Msg_%d.bin", "Write_Msg_%d.txt", "Write_Msg_WBXML_%d.bin",
+     true, false, false, true, true, true},
+    {nullptr,
+     "ERROR (CSyncMLAgent::WriteMsg) : m_callBack.m_pSendCallBack",
+     "ERROR (CSyncMLAgent::WriteMsg) : wbxml.XMLToWBXML",
+     "SyncMLReadMsg_%d.bin", "SyncMLReadMsg_%d.txt",
+     "SyncMLWriteMsg_%d.bin", "SyncMLWriteMsg_%d.txt", "SyncMLWriteMsgWabXML_%d.bin",
+     false, false, true, true, false, true},
+};
+
+struct DeleteArray {
+    void operator()(unsigned char* p) const { delete[] p; }
+};
+using OwnedBytes = std::unique_ptr<unsigned char, DeleteArray>;
+
+std::string UpToZero(const unsigned char* bytes, std::size_t count) {
+    const void* zero = std::memchr(bytes, 0, count);
+    const std::size_t n = zero ? static_cast<const unsigned char*>(zero) - bytes : count;
+    return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+// Writes a message text to a text dump, with credential data replaced.
+void DumpText(const char* format, int number, const std::string& text) {
+    const std::string path = DumpPath(format, number);
+    if (!path.empty()) AppendLogText(path, RedactCredentials(text), true);
+}
+
+// Writes message bytes to a binary dump, with the given secrets masked.
+void DumpBytes(const char* format, int number, const void* bytes, int count,
+               const std::vector<std::string>& secrets) {
+    const std::string path = DumpPath(format, number);
+    if (path.empty() || count < 1) return;
+    const std::string masked = MaskSecrets(bytes, count, secrets);
+    WriteDumpFile(path, masked.data(), static_cast<int>(masked.size()), true);
+}
+
+void LogFailure(const char* line) {
+    if (line != nullptr) LogAgentError(line);
+}
+
+}  // namespace
+
+int CSyncMLAgent::WriteMsg(unsigned char* xml, int len) {
+    return _WriteMsgVariant(SYNCML_MSG_BASE, xml, len);
+}
+
+int CSyncMLAgent::ReadMsg(unsigned char*& buf, int& len) {
+    return _ReadMsgVariant(SYNCML_MSG_BASE, buf, len);
+}
+
+int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml, int len) {
+    const Variant& v = kVariants[which];
+    if (m_callBack.m_pSendCallBack == nullptr || m_callBack.m_pReceCallBack == nullptr ||
+        m_callBack.m_pParam == nullptr) {
+        return 0;
+    }
+    if (xml == nullptr || len < 1) return 0;
+    const int number = WriteDumpCounter();
+    const bool dumping = !DumpPath(v.writeBin, number).empty();
+    const std::string text = UpToZero(xml, static_cast<std::size_t>(len));
+    const std::vector<std::string> secrets = dumping ? CredentialSecrets(text) : std::vector<std::string>();
+    if (dumping) DumpBytes(v.writeBin, number, xml, len, secrets);
+    if (text.empty()) return 0;
+
+    int capacity = 0;
+    unsigned char* out = _PrepareWriBuf(capacity);
+    if (out == nullptr) return 0;
+
+    int wireLen = 0;
+    if (m_nCodec == 1) {
+        if (capacity < len) return 0;
+        std::memcpy(out, xml, static_cast<std::size_t>(len));
+        wireLen = len;
+    } else if (m_nCodec == 2) {
+        std::vector<std::string> blocks;
+        if (m_bRawEncode) blocks = ExtractCDataBlocks(xml, len);
+        WAPXMLGenWAPXMLParams_s params;
+        params.version = m_nWBXMLVersion;
+        params.keepWhiteSpace = 0;
+        params.useStringTable = 1;
+        unsigned char* encoded = nullptr;
+        int encodedLen = 0;
+        CWBXML converter;
+        if (!converter.XMLToWBXML(xml, len, encoded, encodedLen, &params) || encoded == nullptr) {
+            LogFailure(v.encodeFailure);
+            return 0;
+        }
+        OwnedBytes owned(encoded);
+        std::string wire(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLen));
+        if (!blocks.empty()) RestoreCDataBlocks(wire, blocks);
+        // An encoding that does not fit the send buffer fails the send rather
+        // than overrun it; message builders keep within the size beforehand.
+        if (wire.size() > static_cast<std::size_t>(capacity)) return 0;
+        std::memcpy(out, wire.data(), wire.size());
+        wireLen = static_cast<int>(wire.size());
+    } else {
+        return 0;
+    }
+
+    if (dumping) {
+        DumpText(v.writeTxt, number, text);
+        DumpBytes(v.writeWire, number, out, wireLen, secrets);
+        ++WriteDumpCounter();
+    }
+    if (m_callBack.m_pSendCallBack(m_callBack.m_pParam, out, wireLen, kContentType) == 0) {
+        LogFailure(v.sendFailure);
+        return 0;
+    }
+    return 1;
+}
+
+int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf, int& len) {
+    const Variant& v = kVariants[which];
+    const int capacity = len;
+    if (m_callBack.m_pSendCallBack == nullptr || m_callBack.m_pReceCallBack == nullptr ||
+        m_callBack.m_pParam == nullptr) {
+        return 0;
+    }
+    if (buf == nullptr || capacity < 1) return 0;
+    if (m_callBack.m_pReceCallBack(m_callBack.m_pParam, buf, &len, kContentType) == 0) {
+        LogFailure(v.readFailure);
+        return 0;
+    }
+    // A host that reports more bytes than the buffer holds (or a negative
+    // count) cannot be trusted: nothing past the buffer is ever read.
+    if (len < 0 || len > capacity) return 0;
+
+    const int number = ReadDumpCounter();
+    const bool dumping = !DumpPath(v.readBin, number).empty();
+    // The raw dump shows the bytes as received; it is written at the end, when
+    // the credential data to mask is known from the decoded text.
+    const std::string received = dumping ? std::string(reinterpret_cast<const char*>(buf), len) : std::string();
+    int space = capacity;
+    if (v.dropLeadingByte && HasLeadingByte(buf, len)) {
+        ++buf;
+        --len;
+        --space;
+    }
+    if (v.specialPatch) Special_Patch(buf, len);
+    if (v.opaquePatch) PatchOpaqueTerminators(buf, len);
+
+    std::string text;        // what the session gets
+    std::string dumpText;    // what the text dump shows
+    bool rawCopy = false;
+    if (m_nCodec == 1) {
+        text = UpToZero(buf, static_cast<std::size_t>(len));
+        dumpText = v.dumpDecodedDevInf ? std::string() : text;
+    } else {
+        unsigned char* decoded = nullptr;
+        int decodedLen = 0;
+        if (!_WBXML_To_XML(buf, len, decoded, decodedLen, 0)) return 0;
+        OwnedBytes owned(decoded);
+        std::string output(reinterpret_cast<const char*>(decoded), static_cast<std::size_t>(decodedLen));
+        if (v.narrowWide && m_bVDataWideChar) NarrowCDataSections(output);
+        rawCopy = v.rawRead && m_bRawEncode;
+        text = UpToZero(reinterpret_cast<const unsigned char*>(output.data()), output.size());
+        dumpText = text;
+
+        // The phone's device information travels as an embedded WBXML document
+        // in the Data of a ./devinf1x item; it is decoded on its own and kept,
+        // and the session sees "DEVICE_INFO" in its place.
+        std::string search = output;
+        if (!rawCopy) {
+            for (char& c : search) {
+                if (c == '\0') c = '\r';
+            }
+        } else {
+            search = text;
+        }
+        bool is12 = false;
+        std::size_t item = search.find("./devinf11</LocURI>");
+        if (item == std::string::npos) {
+            item = search.find("./devinf12</LocURI>");
+            is12 = item != std::string::npos;
+        }
+        const std::size_t open = item == std::string::npos ? item : search.find("<Data>", item);
+        const std::size_t close = open == std::string::npos ? open : search.find("</Data>", open + 6);
+        if (close != std::string::npos) {
+            const std::size_t begin = open + 6;
+            const int savedLang = m_nWBXMLLang;
+            if (is12) m_nWBXMLLang = kDevInfLanguage12;
+            unsigned char* devInf = nullptr;
+            int devInfLen = 0;
+            const bool ok = _WBXML_To_XML(reinterpret_cast<unsigned char*>(output.data() + begin),
+                                          static_cast<int>(close - begin), devInf, devInfLen, 0);
+            m_nWBXMLLang = savedLang;
+            if (!ok) return 0;
+            OwnedBytes ownedDevInf(devInf);
+            m_strDevInf = UpToZero(devInf, static_cast<std::size_t>(devInfLen));
+            if (!m_strDevInf.empty() && m_strDevInf.find("SupportNumberOfChanges") == std::string::npos) {
+                SetNoSupportNumberOfChanged();
+            }
+            text = search.substr(0, begin) + "DEVICE_INFO" + search.substr(close);
+            dumpText = v.dumpDecodedDevInf ? search.substr(0, begin) + m_strDevInf + search.substr(close) : text;
+        }
+        if (rawCopy) {
+            if (output.size() > static_cast<std::size_t>(space)) return 0;
+            std::memcpy(buf, output.data(), output.size());
+            len = static_cast<int>(output.size());
+        }
+    }
+
+    if (!rawCopy) {
+        if (text.size() + 1 > static_cast<std::size_t>(space)) return 0;
+        std::memcpy(buf, text.data(), text.size());
+        buf[text.size()] = 0;
+        len = static_cast<int>(text.size());
+    }
+
+    if (dumping) {
+        DumpBytes(v.readBin, number, received.data(), static_cast<int>(received.size()), CredentialSecrets(text));
+        DumpText(v.readTxt, number, v.dumpDecodedDevInf ? dumpText : text);
+        ++ReadDumpCounter();
+    }
+    return 1;
+}
+
+bool CSyncMLAgent::_WBXML_To_XML(unsigned char* in, int len, unsigned char*& out, int& outLen, int indent) {
+    out = nullptr;
+    outLen = 0;
+    if (in == nullptr || len <= 0) return false;
+    if (HasLeadingByte(in, len)) {
+        ++in;
+        --len;
+    }
+    WAPXMLGenXMLParams_s params;
+    params.generationKind = indent > 0 ? 1 : 0;
+    params.language = m_nWBXMLLang;
+    if (indent > 0) params.indentWidth = 3;
+    params.keepWhiteSpace = 0;
+    CWBXML converter(in, len);
+    if (!converter.WBXMLToXML(out, outLen, &params) || out == nullptr || outLen < 1) {
+        delete[] out;
+        out = nullptr;
+        outLen = 0;
+        return false;
+    }
+    return true;
+}
+
+int CSyncMLAgent::_CalMsgSize(unsigned char* xml, int len) {
+    if (m_nCodec == 1) return len;
+    if (m_nCodec != 2 || xml == nullptr || len < 1) return 0;
+    WAPXMLGenWAPXMLParams_s params;
+    params.version = m_nWBXMLVersion;
+    params.keepWhiteSpace = 0;
+    params.useStringTable = 1;
+    unsigned char* encoded = nullptr;
+    int encodedLen = 0;
+    CWBXML converter;
+    if (!converter.XMLToWBXML(xml, len, encoded, encodedLen, &params)) return 0;
+    delete[] encoded;
+    return encodedLen;
+}
+
+unsigned char* CSyncMLAgent::_SyncML_PackCData(unsigned char* data, int len, int& outLen) {
+    const std::string packed = PackCData(data, len, m_bVDataWideChar);
+    outLen = static_cast<int>(packed.size());
+    if (packed.empty()) return nullptr;
+    auto* out = new unsigned char[packed.size()];
+    std::memcpy(out, packed.data(), packed.size());
+    return out;
+}

@@ -1,0 +1,285 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "agent/fake_host.h"
+#include "platform/diagnostics.h"
+#include "support/temp_home.h"
+#include "syncml/agent.h"
+#include "wbxml/wbxml.h"
+
+namespace {
+
+using syncml::test::FakeHost;
+
+class TransportAgent : public CSyncMLAgent {
+public:
+    using CSyncMLAgent::SYNCML_MSG_VARIANT;
+    using CSyncMLAgent::SYNCML_MSG_BASE;
+    using CSyncMLAgent::SYNCML_MSG_DS_SERVER;
+    using CSyncMLAgent::_CalMsgSize;
+    using CSyncMLAgent::_PrepareRevBuf;
+    using CSyncMLAgent::_ReadMsgVariant;
+    using CSyncMLAgent::_SyncML_PackCData;
+    using CSyncMLAgent::_WriteMsgVariant;
+    using CSyncMLAgent::m_bNoNumberOfChanges;
+    using CSyncMLAgent::m_nWBXMLLang;
+    using CSyncMLAgent::m_strDevInf;
+};
+
+std::string Encode(const std::string& xml) {
+    CWBXML converter;
+    unsigned char* out = nullptr;
+    int outLen = 0;
+    WAPXMLGenWAPXMLParams_s params;
+    EXPECT_EQ(converter.XMLToWBXML(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size()),
+                                   out, outLen, &params), 1);
+    std::string bytes(reinterpret_cast<const char*>(out), static_cast<std::size_t>(outLen));
+    delete[] out;
+    return bytes;
+}
+
+std::string Decode(const std::string& wbxml, int language = 19) {
+    CWBXML converter(reinterpret_cast<const unsigned char*>(wbxml.data()), static_cast<int>(wbxml.size()));
+    unsigned char* out = nullptr;
+    int outLen = 0;
+    WAPXMLGenXMLParams_s params;
+    params.language = language;
+    if (!converter.WBXMLToXML(out, outLen, &params)) return "<decode failed>";
+    std::string text(reinterpret_cast<const char*>(out), static_cast<std::size_t>(outLen));
+    delete[] out;
+    return text;
+}
+
+const std::string kDoc =
+    "<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncHdr><VerDTD>1.1</VerDTD><VerProto>SyncML/1.1</VerProto>"
+    "<SessionID>1</SessionID><MsgID>1</MsgID><Target><LocURI>IMEI:1</LocURI></Target><Source><LocURI>PC</LocURI>"
+    "</Source></SyncHdr><SyncBody><Final></Final></SyncBody></SyncML>";
+
+class Transport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cb_ = host_.Record();
+        ASSERT_EQ(agent_.SetCallBack(&cb_), 1);
+    }
+    int Write(std::string xml) {
+        return agent_.WriteMsg(reinterpret_cast<unsigned char*>(xml.data()), static_cast<int>(xml.size()));
+    }
+    // Receives one message through ReadMsg into the agent's receive buffer.
+    int Read(std::string& text, TransportAgent::SYNCML_MSG_VARIANT variant = TransportAgent::SYNCML_MSG_BASE) {
+        int len = 0;
+        unsigned char* buf = agent_._PrepareRevBuf(len);
+        const int ok = agent_._ReadMsgVariant(variant, buf, len);
+        if (ok) text.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+        return ok;
+    }
+    syncml::test::TempHome home_;
+    FakeHost host_;
+    SSyncMLCallBack cb_{};
+    TransportAgent agent_;
+};
+
+TEST_F(Transport, XmlCodecSendsTheTextAsIs) {
+    agent_.SetXMLCodec();
+    const std::string doc(100, 'x');
+    ASSERT_EQ(Write(doc), 1);
+    ASSERT_EQ(host_.sent.size(), 1u);
+    EXPECT_EQ(host_.sent[0], doc);
+    EXPECT_EQ(host_.contentTypes[0], "application/vnd.syncml+wbxml");
+}
+
+TEST_F(Transport, XmlCodecRefusesADocumentLargerThanTheSendBuffer) {
+    agent_.SetXMLCodec();
+    std::string doc(16385, 'x');
+    EXPECT_EQ(agent_._CalMsgSize(reinterpret_cast<unsigned char*>(doc.data()), 16385), 16385);
+    EXPECT_EQ(Write(doc), 0);
+    EXPECT_TRUE(host_.sent.empty());
+}
+
+TEST_F(Transport, WbxmlCodecEncodesAndFailsWhenTheEncodingDoesNotFit) {
+    ASSERT_EQ(Write(kDoc), 1);
+    ASSERT_EQ(host_.sent.size(), 1u);
+    EXPECT_EQ(host_.sent[0][0], '\x02');
+    EXPECT_EQ(Decode(host_.sent[0]), kDoc);
+    std::string doc = kDoc;
+    EXPECT_EQ(agent_._CalMsgSize(reinterpret_cast<unsigned char*>(doc.data()), static_cast<int>(doc.size())),
+              static_cast<int>(host_.sent[0].size()));
+
+    agent_.SetMaxMsgSize(static_cast<int>(host_.sent[0].size()) - 1);
+    EXPECT_EQ(Write(kDoc), 0);  // never copied past the send buffer
+    EXPECT_EQ(host_.sent.size(), 1u);
+}
+
+TEST_F(Transport, EmptyTextAndIncompleteCallbacksFail) {
+    EXPECT_EQ(Write(std::string("\0abc", 4)), 0);
+    TransportAgent bare;
+    std::string doc = kDoc;
+    EXPECT_EQ(bare.WriteMsg(reinterpret_cast<unsigned char*>(doc.data()), static_cast<int>(doc.size())), 0);
+    int len = 0;
+    unsigned char* buf = bare._PrepareRevBuf(len);
+    EXPECT_EQ(bare.ReadMsg(buf, len), 0);
+}
+
+TEST_F(Transport, FailingSendAndReceiveFail) {
+    host_.failSend = true;
+    EXPECT_EQ(Write(kDoc), 0);
+    std::string text;
+    EXPECT_EQ(Read(text), 0);  // no message queued: the receive callback fails
+}
+
+TEST_F(Transport, RawModeKeepsCDataBytesExact) {
+    agent_.SetRawEncode();
+    const std::string doc = "<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncBody><Sync><Add><Item><Data><![CDATA["
+                            "\x68\xE9\x6C\x6C\x6F]]></Data></Item></Add></Sync></SyncBody></SyncML>";
+    ASSERT_EQ(Write(doc), 1);
+    const std::string& wire = host_.sent.at(0);
+    EXPECT_NE(wire.find("\x68\xE9\x6C\x6C\x6F"), std::string::npos);
+    EXPECT_EQ(wire.find("$$$$$"), std::string::npos);
+}
+
+TEST_F(Transport, ReadDecodesWbxmlAndHandsBackZeroTerminatedText) {
+    host_.incoming.push_back(Encode(kDoc));
+    std::string text;
+    ASSERT_EQ(Read(text), 1);
+    EXPECT_EQ(text, kDoc);
+}
+
+TEST_F(Transport, ReadSkipsAStrayLeadingByte) {
+    host_.incoming.push_back(std::string(1, '\0') + Encode(kDoc));
+    std::string text;
+    ASSERT_EQ(Read(text), 1);
+    EXPECT_EQ(text, kDoc);
+}
+
+TEST_F(Transport, TheServerVariantMovesTheBufferPastTheStrayByte) {
+    host_.incoming.push_back(std::string(1, '\0') + Encode(kDoc));
+    int len = 0;
+    unsigned char* start = agent_._PrepareRevBuf(len);
+    unsigned char* buf = start;
+    ASSERT_EQ(agent_._ReadMsgVariant(TransportAgent::SYNCML_MSG_DS_SERVER, buf, len), 1);
+    EXPECT_EQ(buf, start + 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len)), kDoc);
+}
+
+TEST_F(Transport, ReadFailsForGarbageForOversizedTextAndForALyingHost) {
+    std::string text;
+    host_.incoming.push_back("\x02\x9F\x53\x6A\x00\x7F");  // WBXML header, then an unknown token
+    EXPECT_EQ(Read(text), 0);
+
+    agent_.SetXMLCodec();
+    agent_.SetMaxMsgSize(16);  // receive buffer of 64 bytes
+    host_.incoming.push_back(std::string(64, 'x'));  // no room for the terminating zero
+    EXPECT_EQ(Read(text), 0);
+    host_.incoming.push_back(std::string(63, 'x'));
+    EXPECT_EQ(Read(text), 1);
+    EXPECT_EQ(text.size(), 63u);
+
+    host_.reportExtra = 100;  // claims more bytes than the 64-byte buffer holds
+    host_.incoming.push_back("short");
+    EXPECT_EQ(Read(text), 0);
+}
+
+TEST_F(Transport, DeviceInformationIsTakenOutOfTheMessage) {
+    const std::string devInf = "<DevInf xmlns=\"syncml:devinf\"><VerDTD>1.1</VerDTD><Man>Acme</Man></DevInf>";
+    const std::string msg =
+        "<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncHdr><VerDTD>1.1</VerDTD><MsgID>1</MsgID></SyncHdr><SyncBody>"
+        "<Results><CmdID>2</CmdID><Item><Source><LocURI>./devinf11</LocURI></Source><Data>" + devInf +
+        "</Data></Item></Results><Final></Final></SyncBody></SyncML>";
+    host_.incoming.push_back(Encode(msg));
+    std::string text;
+    ASSERT_EQ(Read(text), 1);
+    EXPECT_NE(text.find("<LocURI>./devinf11</LocURI></Source><Data>DEVICE_INFO</Data>"), std::string::npos) << text;
+    EXPECT_NE(agent_.m_strDevInf.find("<Man>Acme</Man>"), std::string::npos);
+    EXPECT_TRUE(agent_.m_bNoNumberOfChanges);  // the phone did not announce SupportNumberOfChanges
+    EXPECT_EQ(agent_.m_nWBXMLLang, 19);
+}
+
+TEST_F(Transport, DeviceInformationAnnouncingNumberOfChangesKeepsThemOn) {
+    const std::string msg =
+        "<SyncML xmlns=\"syncml:SYNCML1.2\"><SyncHdr><VerDTD>1.2</VerDTD><MsgID>1</MsgID></SyncHdr><SyncBody><Put>"
+        "<CmdID>1</CmdID><Item><Source><LocURI>./devinf12</LocURI></Source><Data><DevInf xmlns=\"syncml:devinf\">"
+        "<VerDTD>1.2</VerDTD><SupportNumberOfChanges></SupportNumberOfChanges></DevInf></Data></Item></Put>"
+        "</SyncBody></SyncML>";
+    host_.incoming.push_back(Encode(msg));
+    std::string text;
+    ASSERT_EQ(Read(text), 1);
+    EXPECT_NE(text.find("<Data>DEVICE_INFO</Data>"), std::string::npos);
+    EXPECT_NE(agent_.m_strDevInf.find("SupportNumberOfChanges"), std::string::npos);
+    EXPECT_FALSE(agent_.m_bNoNumberOfChanges);
+}
+
+TEST_F(Transport, PackCDataOfWideText) {
+    agent_.SetVDataEncodeWideChar();
+    unsigned char ab[] = {'A', 'B'};
+    int outLen = 0;
+    unsigned char* packed = agent_._SyncML_PackCData(ab, 2, outLen);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(packed), static_cast<std::size_t>(outLen)),
+              std::string("<![CDATA[A\0B\0]]>", 16));
+    delete[] packed;
+}
+
+class TransportDumps : public Transport {
+protected:
+    void SwitchOn() {
+        std::filesystem::create_directories(syncml::platform::DiagnosticsFolder());
+        syncml::test::WriteFile(syncml::platform::DiagnosticsMarkerPath(), "");
+    }
+    std::string Dump(const std::string& name) {
+        return syncml::test::ReadFile(syncml::platform::DiagnosticsFile(name));
+    }
+};
+
+TEST_F(TransportDumps, NothingIsWrittenWithoutTheMarkerEvenOnFailure) {
+    std::filesystem::create_directories(syncml::platform::DiagnosticsFolder());
+    ASSERT_EQ(Write(kDoc), 1);
+    host_.failSend = true;
+    EXPECT_EQ(Write(kDoc), 0);
+    std::string text;
+    EXPECT_EQ(Read(text), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(syncml::platform::DiagnosticsFolder()));
+}
+
+TEST_F(TransportDumps, EveryMessageIsDumpedWithoutItsCredentials) {
+    SwitchOn();
+    const std::string withCred =
+        "<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncHdr><VerDTD>1.1</VerDTD><MsgID>1</MsgID><Cred><Meta><Format "
+        "xmlns=\"syncml:metinf\">b64</Format></Meta><Data>UEFMT01BUjpaRVBIWVI=</Data></Cred></SyncHdr><SyncBody>"
+        "</SyncBody></SyncML>";
+    ASSERT_EQ(Write(withCred), 1);
+    host_.incoming.push_back(Encode(withCred));
+    std::string text;
+    ASSERT_EQ(Read(text), 1);
+    for (const char* name : {"SyncMLWriteMsg_1.bin", "SyncMLWriteMsg_1.txt", "SyncMLWriteMsgWabXML_1.bin",
+                             "SyncMLReadMsg_1.bin", "SyncMLReadMsg_1.txt"}) {
+        const std::string dump = Dump(name);
+        EXPECT_FALSE(dump.empty()) << name;
+        EXPECT_EQ(dump.find("UEFMT01BUjpaRVBIWVI="), std::string::npos) << name;
+    }
+    EXPECT_NE(Dump("SyncMLWriteMsg_1.txt").find("<SyncHdr>\r\n<VerDTD>"), std::string::npos);
+    EXPECT_EQ(Dump("SyncMLWriteMsgWabXML_1.bin").size(), host_.sent.at(0).size());
+
+    host_.failSend = true;
+    EXPECT_EQ(Write(kDoc), 0);
+    EXPECT_NE(Dump("Agent.log").find("ERROR (CSyncMLAgent::WriteMsg) : m_callBack.m_pSendCallBack"),
+              std::string::npos);
+    EXPECT_EQ(Read(text), 0);
+    EXPECT_NE(Dump("Agent.log").find("ERROR (CSyncMLAgent::ReadMsg) : m_callBack.m_pReceCallBack"),
+              std::string::npos);
+}
+
+TEST_F(TransportDumps, TheServerVariantUsesItsOwnNames) {
+    SwitchOn();
+    std::string doc = kDoc;
+    ASSERT_EQ(agent_._WriteMsgVariant(TransportAgent::SYNCML_MSG_DS_SERVER, reinterpret_cast<unsigned char*>(doc.data()),
+                                      static_cast<int>(doc.size())), 1);
+    EXPECT_FALSE(Dump("Write_Msg_1.bin").empty());
+    EXPECT_FALSE(Dump("Write_Msg_WBXML_1.bin").empty());
+    std::string text;
+    EXPECT_EQ(Read(text, TransportAgent::SYNCML_MSG_DS_SERVER), 0);
+    EXPECT_NE(Dump("Agent.log").find("ERROR (CDS_Server_Agent::ReadMsg) : m_callBack.m_pReceCallBack"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -89,6 +89,22 @@ void DumpBytes(const char* format, int number, const void* bytes, int count,
     WriteDumpFile(path, masked.data(), static_cast<int>(masked.size()), true);
 }
 
+// Encodes XML text to WBXML with the agent's parameters: the configured
+// version, white space between elements dropped, the string table on.
+bool EncodeWbxml(const unsigned char* xml, int len, int version, std::string& wire) {
+    WAPXMLGenWAPXMLParams_s params;
+    params.version = version;
+    params.keepWhiteSpace = 0;
+    params.useStringTable = 1;
+    unsigned char* encoded = nullptr;
+    int encodedLen = 0;
+    CWBXML converter;
+    if (!converter.XMLToWBXML(xml, len, encoded, encodedLen, &params) || encoded == nullptr) return false;
+    OwnedBytes owned(encoded);
+    wire.assign(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLen));
+    return true;
+}
+
 void LogFailure(const char* line) {
     if (line != nullptr) LogAgentError(line);
 }
@@ -129,19 +145,11 @@ int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml,
     } else if (m_nCodec == 2) {
         std::vector<std::string> blocks;
         if (m_bRawEncode) blocks = ExtractCDataBlocks(xml, len);
-        WAPXMLGenWAPXMLParams_s params;
-        params.version = m_nWBXMLVersion;
-        params.keepWhiteSpace = 0;
-        params.useStringTable = 1;
-        unsigned char* encoded = nullptr;
-        int encodedLen = 0;
-        CWBXML converter;
-        if (!converter.XMLToWBXML(xml, len, encoded, encodedLen, &params) || encoded == nullptr) {
+        std::string wire;
+        if (!EncodeWbxml(xml, len, m_nWBXMLVersion, wire)) {
             LogFailure(v.encodeFailure);
             return 0;
         }
-        OwnedBytes owned(encoded);
-        std::string wire(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLen));
         if (!blocks.empty()) RestoreCDataBlocks(wire, blocks);
         // An encoding that does not fit the send buffer fails the send rather
         // than overrun it; message builders keep within the size beforehand.
@@ -296,16 +304,9 @@ bool CSyncMLAgent::_WBXML_To_XML(unsigned char* in, int len, unsigned char*& out
 int CSyncMLAgent::_CalMsgSize(unsigned char* xml, int len) {
     if (m_nCodec == 1) return len;
     if (m_nCodec != 2 || xml == nullptr || len < 1) return 0;
-    WAPXMLGenWAPXMLParams_s params;
-    params.version = m_nWBXMLVersion;
-    params.keepWhiteSpace = 0;
-    params.useStringTable = 1;
-    unsigned char* encoded = nullptr;
-    int encodedLen = 0;
-    CWBXML converter;
-    if (!converter.XMLToWBXML(xml, len, encoded, encodedLen, &params)) return 0;
-    delete[] encoded;
-    return encodedLen;
+    std::string wire;
+    if (!EncodeWbxml(xml, len, m_nWBXMLVersion, wire)) return 0;
+    return static_cast<int>(wire.size());
 }
 
 unsigned char* CSyncMLAgent::_SyncML_PackCData(unsigned char* data, int len, int& outLen) {

@@ -9,3 +9,4 @@
 #include "syncml/store.h"
 #include "syncml/elements.h"
 #include "syncml/san.h"
+#include "syncml/convert.h"

@@ -233,3 +233,27 @@ TEST(Agent, StringCompare) {
 }
 
 }  // namespace
+
+#include "syncml/elements.h"
+
+namespace {
+
+TEST(Agent, DeclarationOfEveryDocument) {
+    CSyncMLAgent agent;
+    CSyncMLEmtSyncML doc;
+    agent.DeclareSyncML(doc);
+    doc.CreateSyncHdr();
+    doc.CreateSyncBody();
+    int len = 0;
+    const char* xml = doc.MakeXML(len);
+    ASSERT_NE(xml, nullptr);
+    const std::string text(xml);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?><!DOCTYPE SyncML PUBLIC \"-//SYNCML//DTD SyncML 1.1//EN\" "
+                         "\"http://www.syncml.org/docs/syncml_represent_v11_20020213.dtd\">"
+                         "<SyncML xmlns=\"syncml:SYNCML1.1\">",
+                         0),
+              0u)
+        << text;
+}
+
+}  // namespace

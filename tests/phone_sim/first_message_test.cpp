@@ -182,12 +182,17 @@ public:
     using CSyncMLAgent::m_strDevInf;
 };
 
-TEST(PhoneWithAgentTransport, AgentReadsThePhonesMessages) {
+class PhoneWithAgentTransport : public ::testing::TestWithParam<Codec> {};
+
+TEST_P(PhoneWithAgentTransport, AgentReadsThePhonesMessages) {
     syncml::test::TempHome home;
-    SimulatedPhone phone;
+    PhoneConfig config;
+    config.codec = GetParam();
+    SimulatedPhone phone(config);
     phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
     phone.BeginPcSession();
     TransportAgent agent;
+    if (config.codec == Codec::Xml) agent.SetXMLCodec();
     SSyncMLCallBack cb = phone.CallBack();
     ASSERT_EQ(agent.SetCallBack(&cb), 1);
     std::string first = PcMessage(0, PcAlert(1, 206), true);
@@ -196,18 +201,25 @@ TEST(PhoneWithAgentTransport, AgentReadsThePhonesMessages) {
     unsigned char* buf = agent._PrepareRevBuf(len);
     ASSERT_NE(buf, nullptr);
     ASSERT_EQ(agent.ReadMsg(buf, len), 1);
-    EXPECT_NE(agent.m_strDevInf.find(kPhoneId), std::string::npos);
-    EXPECT_FALSE(agent.m_bNoNumberOfChanges);
+    const std::string text(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+    if (config.codec == Codec::Wbxml) {
+        // The transport takes the device information out of WBXML messages.
+        EXPECT_NE(agent.m_strDevInf.find(kPhoneId), std::string::npos);
+        EXPECT_FALSE(agent.m_bNoNumberOfChanges);
+        EXPECT_NE(text.find("DEVICE_INFO"), std::string::npos);
+    }
     CSyncMLEmtSyncML doc;
     ASSERT_TRUE(doc.Parse(buf, len));
     ASSERT_NE(doc.GetSyncHdr(), nullptr);
     ASSERT_NE(doc.GetSyncBody(), nullptr);
     EXPECT_STREQ(doc.GetSyncHdr()->GetMsgID(), "1");
     EXPECT_TRUE(doc.GetSyncBody()->m_bFinal);
+    EXPECT_EQ(doc.GetSyncBody()->GetCmdCount(), 5);  // two statuses, Put, Get, Alert
     ASSERT_NE(doc.GetSyncBody()->GetFirstAlert(), nullptr);
-    EXPECT_NE(std::string(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len)).find("DEVICE_INFO"),
-              std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, PhoneWithAgentTransport, ::testing::Values(Codec::Xml, Codec::Wbxml),
+                         [](const auto& info) { return info.param == Codec::Xml ? "Xml" : "Wbxml"; });
 
 }  // namespace
 }  // namespace syncml::sim::test

@@ -152,3 +152,59 @@ TEST(PhoneBadPcInput, RefusedSyncAlertEndsThePhonesPart) {
 
 }  // namespace
 }  // namespace syncml::sim::test
+
+namespace syncml::sim::test {
+namespace {
+
+// Mutated PC messages (bytes flipped, cut, repeated) never crash the phone: it either answers
+// or notes a problem and hands nothing over.
+TEST(PhoneBadPcInput, MutatedMessagesAreHandledSafely) {
+    const std::string valid = PcMessage(
+        1,
+        PcStatus(1, 1, 0, "SyncHdr", 200) + PcStatus(2, 1, 1, "Alert", 200) + PcAlert(3, 200) +
+            PcSync(4, PcChange("Add", 5, "t1", "abc", true, 6) + PcChange("Add", 6, "t1", "def") +
+                          PcChange("Replace", 7, "1", "&lt;x&#65;") + PcChange("Delete", 8, "1", "")),
+        true);
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    for (Codec codec : {Codec::Xml, Codec::Wbxml}) {
+        std::string base;
+        ASSERT_TRUE(EncodeMessage(codec, valid, false, base));
+        for (int round = 0; round < 600; ++round) {
+            std::string wire = base;
+            const int edits = 1 + static_cast<int>(next() % 4);
+            for (int e = 0; e < edits && !wire.empty(); ++e) {
+                const std::size_t at = next() % wire.size();
+                switch (next() % 3) {
+                case 0: wire[at] = static_cast<char>(next() & 0xFF); break;
+                case 1: wire.resize(at); break;
+                default: wire.insert(at, wire.substr(at, next() % 64)); break;
+                }
+            }
+            PhoneConfig config;
+            config.codec = codec;
+            SimulatedPhone phone(config);
+            phone.AddDatastore("./contacts", "text/x-vcard", "2.1").Store("A");
+            ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+            ScriptedPc pc(phone);
+            XmlDocument doc;
+            ASSERT_TRUE(pc.Take(doc));
+            SSyncMLCallBack cb = phone.CallBack();
+            EXPECT_EQ(cb.m_pSendCallBack(cb.m_pParam, reinterpret_cast<unsigned char*>(wire.data()),
+                                         static_cast<int>(wire.size()), "application/vnd.syncml+wbxml"), 1);
+            std::vector<unsigned char> buf(1 << 16);
+            int len = static_cast<int>(buf.size());
+            if (cb.m_pReceCallBack(cb.m_pParam, buf.data(), &len, "application/vnd.syncml+wbxml")) {
+                EXPECT_GT(len, 0);
+            } else {
+                EXPECT_FALSE(phone.Log().problems.empty());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace syncml::sim::test

@@ -202,6 +202,45 @@ TEST_P(PhoneSession, AssemblesThePcsChunksAndChecksTheirSize) {
     EXPECT_EQ(ds.items.size(), 2u);
 }
 
+// Messages shaped as the library's generator writes them: empty elements as start and end tag,
+// parsed values echoed with their terminating zero, a status item echoing the anchors.
+TEST(PhoneSessionShapes, ReadsGeneratedPcMessages) {
+    using namespace std::string_literals;
+    PhoneConfig config;
+    config.codec = Codec::Xml;
+    SimulatedPhone phone(config);
+    Datastore& ds = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    ds.lastAnchor = "5";
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    ScriptedPc pc(phone);
+    XmlDocument msg;
+    ASSERT_TRUE(pc.Take(msg));
+    const std::string hdr =
+        "<SyncHdr><VerDTD>1.1</VerDTD><VerProto>SyncML/1.1</VerProto><SessionID>1</SessionID><MsgID>1</MsgID>"
+        "<Target><LocURI>IMEI:350000000000001\0</LocURI></Target><Source><LocURI>PC Suite\0</LocURI></Source>"
+        "</SyncHdr>"s;
+    ASSERT_TRUE(pc.Give("<SyncML xmlns=\"syncml:SYNCML1.1\">" + hdr +
+                        "<SyncBody><Status><CmdID>1</CmdID><MsgRef>1</MsgRef><CmdRef>0</CmdRef><Cmd>SyncHdr</Cmd>"
+                        "<Data>200</Data></Status><Status><CmdID>2</CmdID><MsgRef>1</MsgRef><CmdRef>1</CmdRef>"
+                        "<Cmd>Alert</Cmd><Data>200</Data><Item><Data><Anchor xmlns=\"syncml:metinf\"><Last>5</Last>"
+                        "<Next>1000</Next></Anchor></Data></Item></Status><Alert><CmdID>3</CmdID><Data>200</Data>"
+                        "<Item><Target><LocURI>./contacts</LocURI></Target><Source><LocURI>./contacts</LocURI>"
+                        "</Source><Meta><Anchor xmlns=\"syncml:metinf\"><Last>1</Last><Next>2</Next></Anchor></Meta>"
+                        "</Item></Alert><Final></Final></SyncBody></SyncML>"));
+    ASSERT_TRUE(pc.Take(msg));
+    EXPECT_TRUE(msg.root.Has("SyncBody/Final"));
+    EXPECT_EQ(msg.root.TextAt("SyncHdr/Target/LocURI"), "PC Suite");
+    ASSERT_TRUE(pc.Give("<SyncML xmlns=\"syncml:SYNCML1.1\">" + hdr +
+                        "<SyncBody><Sync><CmdID>4</CmdID><Add><CmdID>5</CmdID><Meta><Type xmlns=\"syncml:metinf\">"
+                        "text/x-vcard</Type></Meta><Item><Source><LocURI>t1\0</LocURI></Source><Data><![CDATA[V]]>"
+                        "</Data><MoreData></MoreData></Item></Add></Sync></SyncBody></SyncML>"s));
+    ASSERT_TRUE(pc.Take(msg));
+    EXPECT_EQ(StatusList(msg), (std::vector<std::string>{"SyncHdr:0:200", "Sync:4:200", "Add:5:213"}));
+    EXPECT_EQ(All(msg.root, "Status")[2]->TextAt("SourceRef"), "t1");
+    EXPECT_EQ(msg.root.TextAt("SyncBody/Alert/Data"), "222");
+    EXPECT_TRUE(phone.Log().problems.empty()) << phone.Log().problems[0];
+}
+
 // Drives the phone's package to its end, answering every message; returns the phone's Sync messages.
 std::vector<XmlDocument> DrivePackage(ScriptedPc& pc, XmlDocument first, int maxWire) {
     std::vector<XmlDocument> msgs;

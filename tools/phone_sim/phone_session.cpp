@@ -79,6 +79,10 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
         if (!ourPackageDone) {
             QueueSyncMessage();
         } else if (pcFinal) {
+            if (incoming) {
+                Problem("the PC ended its package inside chunked item " + incoming->uid);
+                incoming.reset();
+            }
             QueueAnswerMessage(true);
             Commit();
             stage = Stage::Closing;

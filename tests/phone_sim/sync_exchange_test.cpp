@@ -202,6 +202,29 @@ TEST_P(PhoneSession, AssemblesThePcsChunksAndChecksTheirSize) {
     EXPECT_EQ(ds.items.size(), 2u);
 }
 
+TEST_P(PhoneSession, CanHoldItsMapUntilTheClosingMessage) {
+    PhoneConfig config = Config();
+    config.mapsInClosingMessage = true;
+    SimulatedPhone phone(config);
+    Datastore& ds = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    ds.lastAnchor = "5";
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    ScriptedPc pc(phone);
+    XmlDocument msg = Open(phone, pc);
+    ASSERT_TRUE(pc.Give(AnswerAll(msg, 2)));
+    ASSERT_TRUE(pc.Take(msg));
+    ASSERT_TRUE(pc.Give(PcMessage(3, PcStatus(1, 3, 0, "SyncHdr", 200) + PcSync(2, PcChange("Add", 3, "t1", "X")), false)));
+    ASSERT_TRUE(pc.Take(msg));
+    EXPECT_EQ(StatusList(msg), (std::vector<std::string>{"SyncHdr:0:200", "Sync:2:200", "Add:3:201"}));
+    EXPECT_FALSE(msg.root.Has("SyncBody/Map"));
+    ASSERT_TRUE(pc.Give(AnswerAll(msg, 4, true)));
+    ASSERT_TRUE(pc.Take(msg));
+    EXPECT_TRUE(msg.root.Has("SyncBody/Final"));
+    EXPECT_EQ(msg.root.TextAt("SyncBody/Map/MapItem/Target/LocURI"), "t1");
+    EXPECT_EQ(msg.root.TextAt("SyncBody/Map/MapItem/Source/LocURI"), ds.items.begin()->first);
+    EXPECT_EQ(phone.Log().mapsSent.size(), 1u);
+}
+
 // Messages shaped as the library's generator writes them: empty elements as start and end tag,
 // parsed values echoed with their terminating zero, a status item echoing the anchors.
 TEST(PhoneSessionShapes, ReadsGeneratedPcMessages) {

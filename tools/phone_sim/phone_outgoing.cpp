@@ -35,7 +35,7 @@ HeaderFields SimulatedPhone::Session::NextHeader(bool withCredentials) {
     return h;
 }
 
-std::string SimulatedPhone::Session::AnswersXml(int& cmdId) {
+std::string SimulatedPhone::Session::AnswersXml(int& cmdId, bool closing) {
     std::string body;
     for (StatusRecord& r : answers) {
         body += StatusXml(StatusFields{cmdId++, r.msgRef, r.cmdRef, r.cmd, r.targetRef, r.sourceRef, r.code});
@@ -49,7 +49,7 @@ std::string SimulatedPhone::Session::AnswersXml(int& cmdId) {
         body += ResultsDevInfXml(cmdId++, msgRef, cmdRef, c.version, DevInfType(), devinf);
     }
     resultsToSend.clear();
-    if (!mapsToSend.empty() && ds) {
+    if (!mapsToSend.empty() && ds && (closing || !phone.m_config.mapsInClosingMessage)) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (const MapRecord& m : mapsToSend) pairs.emplace_back(m.pcUid, m.phoneUid);
         awaiting[{msgId, cmdId}] = Awaiting{"Map", {}, 200, true};
@@ -199,7 +199,7 @@ void SimulatedPhone::Session::QueueSyncMessage() {
 void SimulatedPhone::Session::QueueAnswerMessage(bool final) {
     const std::string header = HeaderXml(NextHeader(false));
     int cmdId = 1;
-    std::string body = AnswersXml(cmdId);
+    std::string body = AnswersXml(cmdId, final);
     if (!final) {
         // Ask for the PC's next message.
         awaiting[{msgId, cmdId}] = Awaiting{"Alert", {}, 200, true};

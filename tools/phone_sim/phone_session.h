@@ -95,7 +95,7 @@ struct SimulatedPhone::Session {
     // Outgoing side (phone_outgoing.cpp).
     void BeginAnchors();
     HeaderFields NextHeader(bool withCredentials);
-    std::string AnswersXml(int& cmdId);
+    std::string AnswersXml(int& cmdId, bool closing = false);
     std::string SyncAlertXml(int cmdId);
     void QueueFirstMessage();
     void QueueInitPackage();

@@ -41,6 +41,8 @@ struct PhoneConfig {
     std::string user;        // non-empty: Base64 basic credentials in the phone's first message
     std::string password;
     bool sendNumberOfChanges = true;
+    bool mapsInClosingMessage = false;  // hold the Map for the PC's Adds until the message that
+                                        // answers the PC's final package (else: the next message)
     bool forceSlowSync = false;  // the next sync Alert asks for a slow sync (201) whatever the anchors
     int anchorSeed = 1000;       // Next anchors are the decimal numbers from here on, one per session
 };

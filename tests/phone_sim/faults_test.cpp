@@ -103,6 +103,21 @@ TEST(PhoneFaults, FailingStatusForTheNthPcCommandLeavesItUndone) {
     EXPECT_EQ(fx.phone.Log().statusesSent[fx.phone.Log().statusesSent.size() - 2].code, 420);
 }
 
+TEST(PhoneCallBack, ProgressReportsAreRecordedAndForwarded) {
+    Fixture fx(PhoneFaults{});
+    int seen = -1;
+    fx.phone.SetProgressSink([&seen](const SSyncMLProgress& p) { seen = p.m_nCurrent; });
+    SSyncMLCallBack cb = fx.phone.CallBack();
+    SSyncMLProgress p{true, 3, -1, -1, 0};
+    cb.m_pProgressCallBack(cb.m_pParam, &p);
+    p.m_nCurrent = 1;
+    cb.m_pProgressCallBack(cb.m_pParam, &p);
+    EXPECT_EQ(seen, 1);
+    ASSERT_EQ(fx.phone.Log().progress.size(), 2u);
+    EXPECT_EQ(fx.phone.Log().progress[0].m_nCurrent, 0);
+    EXPECT_EQ(fx.phone.Log().progress[0].m_nReadTotal, 3);
+}
+
 TEST(PhoneFaults, AbortIsAskedFromTheKthPollOn) {
     PhoneFaults f;
     f.abortFromPoll = 3;

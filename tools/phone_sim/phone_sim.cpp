@@ -75,7 +75,7 @@ void SimulatedPhone::BeginPcSession() {
     m_session->stage = Session::Stage::AwaitPcAlert;
 }
 
-SSyncMLCallBack SimulatedPhone::CallBack() { return SSyncMLCallBack{this, &Send, &Receive, nullptr, &Abort}; }
+SSyncMLCallBack SimulatedPhone::CallBack() { return SSyncMLCallBack{this, &Send, &Receive, &Progress, &Abort}; }
 
 bool SimulatedPhone::SessionComplete() const { return m_session && m_session->complete; }
 
@@ -156,6 +156,13 @@ int SimulatedPhone::Abort(void* param) {
     auto* phone = static_cast<SimulatedPhone*>(param);
     ++phone->m_log.abortPolls;
     return phone->m_faults.abortFromPoll > 0 && phone->m_log.abortPolls >= phone->m_faults.abortFromPoll ? 1 : 0;
+}
+
+void SimulatedPhone::Progress(void* param, SSyncMLProgress* progress) {
+    auto* phone = static_cast<SimulatedPhone*>(param);
+    if (!progress) return;
+    phone->m_log.progress.push_back(*progress);
+    if (phone->m_progressSink) phone->m_progressSink(*progress);
 }
 
 }  // namespace syncml::sim

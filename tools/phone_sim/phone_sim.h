@@ -14,6 +14,7 @@
 // the phone, which must outlive every use of it. Nothing throws.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,6 +94,7 @@ struct SessionLog {
     int transfers = 0;                         // transport calls made by the agent
     int receives = 0;
     int abortPolls = 0;
+    std::vector<SSyncMLProgress> progress;     // every progress report of the agent, in order
 
     int MessagesFromPhone() const;
     int MessagesFromPc() const;
@@ -124,8 +126,10 @@ public:
     // initialisation package. The 206's item Target names the phone's datastore.
     void BeginPcSession();
 
-    // The callback record for the agent: send, receive and abort; no progress callback.
+    // The callback record for the agent: send, receive, progress and abort. Progress reports
+    // are recorded in the log and handed to the sink, when one is set.
     SSyncMLCallBack CallBack();
+    void SetProgressSink(std::function<void(const SSyncMLProgress&)> sink) { m_progressSink = std::move(sink); }
 
     const SessionLog& Log() const { return m_log; }
     // The PC's last package arrived and was answered; the anchors moved on.
@@ -139,6 +143,7 @@ public:
     static int Send(void* param, unsigned char* data, int len, const char* contentType);
     static int Receive(void* param, unsigned char* buf, int* pLen, const char* contentType);
     static int Abort(void* param);
+    static void Progress(void* param, SSyncMLProgress* progress);
 
 private:
     struct Session;
@@ -149,6 +154,7 @@ private:
     std::vector<std::unique_ptr<Datastore>> m_datastores;
     std::map<std::string, std::string> m_knownMaps;
     std::unique_ptr<Session> m_session;
+    std::function<void(const SSyncMLProgress&)> m_progressSink;
     int m_anchorCounter = 0;
     int m_sessionCounter = 0;
 

@@ -14,9 +14,11 @@ std::string Leaf(std::string_view name, std::string_view value) {
 }
 
 std::string Loc(std::string_view wrapper, std::string_view uri, std::string_view name = {}) {
-    std::string out = "<" + std::string(wrapper) + ">" + Leaf("LocURI", uri);
-    if (!name.empty()) out += Leaf("LocName", name);
-    return out + "</" + std::string(wrapper) + ">";
+    std::string out;
+    out.append("<").append(wrapper).append(">").append(Leaf("LocURI", uri));
+    if (!name.empty()) out.append(Leaf("LocName", name));
+    out.append("</").append(wrapper).append(">");
+    return out;
 }
 
 std::string DevInfUri(int version) { return version == 12 ? "./devinf12" : "./devinf11"; }

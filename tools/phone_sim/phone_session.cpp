@@ -160,7 +160,8 @@ void SimulatedPhone::Session::HandleCommand(const XmlDocument& doc, const XmlNod
             pcDb = source;
             if (!ds) answer = 404;
         } else if (code == 200 || code == 201) {
-            if (code == 201) slow = true;
+            // The PC's sync Alert decides the mode only while the phone waits for it.
+            if (code == 201 && stage == Stage::AwaitInitReply) slow = true;
         } else if (code != 222) {
             answer = 406;
             Problem("unsupported alert code " + std::to_string(code));

@@ -1,0 +1,285 @@
+// The simulated phone's handling of the PC's messages: statuses, alerts, the PC's changes.
+#include "phone_session.h"
+
+
+namespace syncml::sim {
+namespace {
+
+bool IsSuccess(int code) { return code >= 200 && code < 300; }
+
+}  // namespace
+
+void SimulatedPhone::Session::Problem(std::string what) { phone.m_log.problems.push_back(std::move(what)); }
+
+void SimulatedPhone::Session::Answer(int cmdRef, std::string cmd, std::string targetRef, std::string sourceRef,
+                                     int code) {
+    StatusRecord r{pcMsgId, cmdRef, std::move(cmd), std::move(targetRef), std::move(sourceRef), code};
+    phone.m_log.statusesSent.push_back(r);
+    answers.push_back(std::move(r));
+}
+
+void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
+    if (stage == Stage::Done || stage == Stage::Failed) {
+        Problem("a message arrived after the session ended");
+        return;
+    }
+    XmlDocument doc;
+    std::string error;
+    if (!ParseXml(xml, doc, error)) {
+        Problem("unreadable message: " + error);
+        stage = Stage::Failed;
+        return;
+    }
+    const XmlNode* hdr = doc.root.Child("SyncHdr");
+    const XmlNode* body = doc.root.Child("SyncBody");
+    if (doc.root.name != "SyncML" || !hdr || !body) {
+        Problem("message without SyncML root, header or body");
+        stage = Stage::Failed;
+        return;
+    }
+    pcMsgId = hdr->NumberAt("MsgID", -1);
+    if (pcMsgId < 0) {
+        Problem("message header without MsgID");
+        stage = Stage::Failed;
+        return;
+    }
+    if (stage == Stage::AwaitPcAlert) sessionId = hdr->TextAt("SessionID");
+    if (const std::string source = hdr->TextAt("Source/LocURI"); !source.empty()) pcUri = source;
+    if (const int n = hdr->NumberAt("Meta/MaxMsgSize", 0); n > 0) pcMaxMsgSize = n;
+    if (const int n = hdr->NumberAt("Meta/MaxObjSize", 0); n > 0) pcMaxObjSize = n;
+    Answer(0, "SyncHdr", hdr->TextAt("Target/LocURI"), hdr->TextAt("Source/LocURI"), 200);
+
+    pcFinal = body->Has("Final");
+    bool sawAlert206 = false;
+    for (const XmlNode& cmd : body->children) {
+        if (cmd.name == "Final") continue;
+        if (cmd.name == "Status") HandleStatus(cmd);
+        else HandleCommand(doc, cmd, sawAlert206);
+    }
+
+    switch (stage) {
+    case Stage::AwaitPcAlert:
+        if (!sawAlert206 || !ds) {
+            Problem(sawAlert206 ? "the PC alerted an unknown datastore" : "the PC's first message has no Alert 206");
+            QueueAnswerMessage(true);
+            stage = Stage::Failed;
+            return;
+        }
+        QueueInitPackage();
+        stage = Stage::AwaitInitReply;
+        return;
+    case Stage::AwaitInitReply:
+        if (fatal) break;
+        PrepareChanges();
+        stage = Stage::Syncing;
+        QueueSyncMessage();
+        break;
+    case Stage::Syncing:
+        if (fatal) break;
+        if (!ourPackageDone) {
+            QueueSyncMessage();
+        } else if (pcFinal) {
+            if (incoming) {
+                Problem("the PC ended its package inside chunked item " + incoming->uid);
+                incoming.reset();
+            }
+            QueueAnswerMessage(true);
+            Commit();
+            stage = Stage::Closing;
+        } else {
+            QueueAnswerMessage(false);
+        }
+        break;
+    case Stage::Closing:
+        stage = Stage::Done;
+        break;
+    default:
+        break;
+    }
+    if (fatal) stage = Stage::Failed;
+}
+
+void SimulatedPhone::Session::HandleStatus(const XmlNode& status) {
+    StatusRecord r{status.NumberAt("MsgRef", 0), status.NumberAt("CmdRef", 0), status.TextAt("Cmd"),
+                   status.TextAt("TargetRef"), status.TextAt("SourceRef"), status.NumberAt("Data", 0)};
+    phone.m_log.statusesReceived.push_back(r);
+    auto it = awaiting.find({r.msgRef, r.cmdRef});
+    if (it == awaiting.end()) {
+        Problem("status for no command of the phone: MsgRef " + std::to_string(r.msgRef) + " CmdRef " +
+                std::to_string(r.cmdRef));
+        return;
+    }
+    const Awaiting sent = it->second;
+    awaiting.erase(it);
+    if (sent.cmd != r.cmd) Problem("status names " + r.cmd + " for the phone's " + sent.cmd);
+    const std::string what = sent.cmd + (sent.uid.empty() ? "" : " " + sent.uid) + ": status " + std::to_string(r.code);
+    if (sent.cmd == "SyncHdr") {
+        if (!IsSuccess(r.code)) {
+            Problem("the PC refused the phone's header: " + std::to_string(r.code));
+            fatal = true;
+        }
+    } else if (sent.cmd == "Alert" && sent.uid == "sync") {
+        if (r.code == 508) {
+            slow = true;
+        } else if (!IsSuccess(r.code)) {
+            Problem("the PC refused the sync Alert: " + std::to_string(r.code));
+            fatal = true;
+        }
+    } else if (sent.cmd == "Add" || sent.cmd == "Replace" || sent.cmd == "Delete") {
+        const bool ok = sent.expected == 213 ? r.code == 213
+                        : sent.cmd == "Delete" ? (r.code == 200 || r.code == 211)
+                                               : (r.code == 200 || r.code == 201);
+        if (!ok) Problem("the PC refused " + what);
+        else if (sent.lastPiece) acknowledged.insert(sent.uid);
+    } else if (!IsSuccess(r.code)) {
+        Problem("the PC refused " + what);
+    }
+}
+
+void SimulatedPhone::Session::HandleCommand(const XmlDocument& doc, const XmlNode& cmd, bool& sawAlert206) {
+    if (cmd.name == "Add" || cmd.name == "Replace" || cmd.name == "Delete") {
+        HandleChange(cmd);
+        return;
+    }
+    const int cmdId = cmd.NumberAt("CmdID", 0);
+    ++pcCommands;
+    const bool fail = phone.m_faults.failCommand > 0 && pcCommands == phone.m_faults.failCommand;
+    const int failCode = phone.m_faults.failCode;
+    if (cmd.name == "Sync") {
+        HandleSync(cmd, cmdId, fail);
+    } else if (cmd.name == "Alert") {
+        const int code = cmd.NumberAt("Data", 0);
+        const std::string target = cmd.TextAt("Item/Target/LocURI");
+        const std::string source = cmd.TextAt("Item/Source/LocURI");
+        int answer = 200;
+        if (fail) {
+            answer = failCode;
+        } else if (code == 206 && stage == Stage::AwaitPcAlert) {
+            sawAlert206 = true;
+            ds = phone.FindDatastore(target);
+            pcDb = source;
+            if (!ds) answer = 404;
+        } else if (code == 200 || code == 201) {
+            // The PC's sync Alert decides the mode only while the phone waits for it.
+            if (code == 201 && stage == Stage::AwaitInitReply) slow = true;
+        } else if (code != 222) {
+            answer = 406;
+            Problem("unsupported alert code " + std::to_string(code));
+        }
+        Answer(cmdId, "Alert", target, source, answer);
+    } else if (cmd.name == "Get") {
+        const std::string target = cmd.TextAt("Item/Target/LocURI");
+        const bool devinf = target.find("devinf") != std::string::npos;
+        Answer(cmdId, "Get", target, {}, fail ? failCode : devinf ? 200 : 404);
+        if (!fail && devinf) resultsToSend.emplace_back(pcMsgId, cmdId);
+    } else if (cmd.name == "Put" || cmd.name == "Results") {
+        if (const XmlNode* data = cmd.Find("Item/Data")) phone.m_log.pcDeviceInfo.assign(doc.Inner(*data));
+        Answer(cmdId, cmd.name, {}, cmd.TextAt("Item/Source/LocURI"), fail ? failCode : 200);
+    } else if (cmd.name == "Map") {
+        Answer(cmdId, "Map", cmd.TextAt("Target/LocURI"), cmd.TextAt("Source/LocURI"), fail ? failCode : 200);
+    } else {
+        Problem("unexpected command " + cmd.name);
+        static const std::set<std::string> known = {"Atomic", "Copy", "Exec", "Search", "Sequence"};
+        if (known.count(cmd.name)) Answer(cmdId, cmd.name, {}, {}, 406);
+    }
+}
+
+void SimulatedPhone::Session::HandleSync(const XmlNode& sync, int cmdId, bool fail) {
+    Answer(cmdId, "Sync", sync.TextAt("Target/LocURI"), sync.TextAt("Source/LocURI"),
+           fail ? phone.m_faults.failCode : 200);
+    if (fail) return;  // a refused Sync is not carried out
+    if (const int n = sync.NumberAt("Meta/MaxObjSize", 0); n > 0) pcMaxObjSize = n;
+    for (const XmlNode& cmd : sync.children) {
+        if (cmd.name == "Add" || cmd.name == "Replace" || cmd.name == "Delete") {
+            HandleChange(cmd);
+        } else if (cmd.name == "Copy" || cmd.name == "Atomic" || cmd.name == "Sequence") {
+            ++pcCommands;
+            Problem("unsupported command " + cmd.name + " inside Sync");
+            Answer(cmd.NumberAt("CmdID", 0), cmd.name, {}, {}, 406);
+        }
+    }
+}
+
+void SimulatedPhone::Session::HandleChange(const XmlNode& change) {
+    const std::string& name = change.name;
+    const int cmdId = change.NumberAt("CmdID", 0);
+    ++pcCommands;
+    const bool fail = phone.m_faults.failCommand > 0 && pcCommands == phone.m_faults.failCommand;
+    const long long commandSize = change.NumberAt("Meta/Size", -1);
+    if (!ds) {
+        Problem(name + " before a datastore was chosen");
+        Answer(cmdId, name, {}, {}, 500);
+        return;
+    }
+    for (const XmlNode& item : change.children) {
+        if (item.name != "Item") continue;
+        const bool isAdd = name == "Add";
+        std::string uid = isAdd ? item.TextAt("Source/LocURI") : item.TextAt("Target/LocURI");
+        if (uid.empty()) uid = isAdd ? item.TextAt("Target/LocURI") : item.TextAt("Source/LocURI");
+        const std::string targetRef = isAdd ? std::string() : uid;
+        const std::string sourceRef = isAdd ? uid : std::string();
+        if (fail) {
+            if (incoming && incoming->uid == uid) incoming.reset();
+            Answer(cmdId, name, targetRef, sourceRef, phone.m_faults.failCode);
+            continue;
+        }
+        if (name == "Delete") {
+            ds->items.erase(uid);
+            ds->replaced.erase(uid);  // the PC's deletion wins over a local change
+            Answer(cmdId, name, targetRef, sourceRef, 200);
+            continue;
+        }
+        const XmlNode* dataNode = item.Child("Data");
+        const std::string data = dataNode ? dataNode->text : std::string();
+        const bool more = item.Has("MoreData");
+        long long size = commandSize >= 0 ? commandSize : item.NumberAt("Meta/Size", -1);
+        if (incoming && (incoming->uid != uid || incoming->command != name)) {
+            Problem("chunked item " + incoming->uid + " was not completed");
+            incoming.reset();
+        }
+        if (more) {
+            if (!incoming) incoming = Incoming{name, uid, {}, size};
+            incoming->data += data;
+            Answer(cmdId, name, targetRef, sourceRef, 213);
+            continue;
+        }
+        std::string full = data;
+        if (incoming) {
+            full = incoming->data + data;
+            size = incoming->declaredSize;
+            incoming.reset();
+        }
+        if (size >= 0 && static_cast<long long>(full.size()) != size) {
+            Problem(name + " " + uid + ": " + std::to_string(full.size()) + " bytes arrived, Size said " +
+                    std::to_string(size));
+            Answer(cmdId, name, targetRef, sourceRef, 424);
+            continue;
+        }
+        if (isAdd) {
+            const std::string local = ds->Store(std::move(full));
+            mapsToSend.push_back({uid, local});
+            phone.m_knownMaps[uid] = local;
+            Answer(cmdId, name, targetRef, sourceRef, 201);
+        } else if (auto it = ds->items.find(uid); it != ds->items.end()) {
+            it->second = std::move(full);
+            ds->replaced.erase(uid);
+            Answer(cmdId, name, targetRef, sourceRef, 200);
+        } else {
+            ds->items[uid] = std::move(full);
+            Answer(cmdId, name, targetRef, sourceRef, 201);
+        }
+    }
+}
+
+void SimulatedPhone::Session::Commit() {
+    complete = true;
+    ds->lastAnchor = ds->nextAnchor;
+    for (const std::string& uid : acknowledged) {
+        ds->added.erase(uid);
+        ds->replaced.erase(uid);
+        ds->deleted.erase(uid);
+    }
+    if (slow) ds->deleted.clear();  // a slow sync replaced the PC's view with the phone's items
+}
+
+}  // namespace syncml::sim

@@ -1,0 +1,110 @@
+// The protocol state of one session of the simulated phone (internal to the simulator).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "message_writer.h"
+#include "phone_sim.h"
+#include "xml_tree.h"
+
+namespace syncml::sim {
+
+struct SimulatedPhone::Session {
+    enum class Stage {
+        AwaitPcAlert,    // PC-opened session: waiting for the Alert 206
+        AwaitInitReply,  // the phone's sync Alert went out; waiting for the PC's answer
+        Syncing,         // the phone sends its changes, then takes the PC's
+        Closing,         // the PC's last package was answered
+        Done,
+        Failed,
+    };
+
+    // One of the phone's own changes still to be sent; offset counts bytes already sent in chunks.
+    struct Outgoing {
+        std::string command;  // "Add", "Replace", "Delete"
+        std::string uid;
+        std::size_t offset = 0;
+    };
+    // A command of the phone that waits for the PC's Status.
+    struct Awaiting {
+        std::string cmd;
+        std::string uid;
+        int expected = 200;
+        bool lastPiece = true;
+    };
+    // A chunked item of the PC being assembled.
+    struct Incoming {
+        std::string command;
+        std::string uid;
+        std::string data;
+        long long declaredSize = -1;
+    };
+
+    Session(SimulatedPhone& owner, bool phoneOpens) : phone(owner), phoneOpened(phoneOpens) {}
+
+    SimulatedPhone& phone;
+    bool phoneOpened;
+    Stage stage = Stage::AwaitPcAlert;
+    Datastore* ds = nullptr;
+    std::string pcDb;      // the PC's datastore address
+    std::string pcUri;     // the PC's address: Target of the phone's headers
+    std::string sessionId;
+    int msgId = 0;         // id of the phone's last message
+    int pcMsgId = 0;       // id of the PC's message being answered
+    int pcCommands = 0;    // the PC's commands seen so far (for the failing-status switch)
+    int phoneMessages = 0; // the phone's messages handed over (for the garbage switch)
+    int pcMaxMsgSize = 0;
+    int pcMaxObjSize = 0;
+    int alertCode = 200;
+    bool slow = false;
+    bool fatal = false;            // a refusal by the PC ends the phone's part
+    bool ourPackageDone = false;   // the phone's last Sync message (with Final) went out
+    bool complete = false;
+    bool pcFinal = false;
+
+    std::vector<StatusRecord> answers;                // statuses for the next message
+    std::vector<std::pair<int, int>> resultsToSend;   // device-information Results (msgRef, cmdRef)
+    std::vector<MapRecord> mapsToSend;
+    std::deque<Outgoing> outgoing;
+    int numberOfChanges = 0;
+    std::map<std::pair<int, int>, Awaiting> awaiting;  // (msgId, cmdId) -> command
+    std::set<std::string> acknowledged;                // own uids the PC accepted completely
+    std::optional<Incoming> incoming;
+    std::optional<std::string> queued;                 // the phone's next message text
+
+    // Starting points.
+    void OpenByPhone(Datastore& store, std::string_view pcDatastore);
+    // Handles one PC message text and queues the phone's answer when there is one.
+    void OnPcMessage(std::string_view xml);
+
+    // Incoming side (phone_session.cpp).
+    void Problem(std::string what);
+    void HandleStatus(const XmlNode& status);
+    void HandleCommand(const XmlDocument& doc, const XmlNode& cmd, bool& sawAlert206);
+    void HandleSync(const XmlNode& sync, int cmdId, bool fail);
+    void HandleChange(const XmlNode& change);
+    void Answer(int cmdRef, std::string cmd, std::string targetRef, std::string sourceRef, int code);
+    void Commit();
+
+    // Outgoing side (phone_outgoing.cpp).
+    void BeginAnchors();
+    HeaderFields NextHeader(bool withCredentials);
+    std::string AnswersXml(int& cmdId, bool closing = false);
+    std::string SyncAlertXml(int cmdId);
+    void QueueFirstMessage();
+    void QueueInitPackage();
+    void PrepareChanges();
+    void QueueSyncMessage();
+    void QueueAnswerMessage(bool final);
+    int MessageLimit() const;
+    std::size_t WireSize(const std::string& xml);
+    std::string DevInfType() const;
+};
+
+}  // namespace syncml::sim

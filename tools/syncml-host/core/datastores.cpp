@@ -1,0 +1,41 @@
+// The table of datastores and their store classes.
+#include "core/datastores.h"
+
+#include "syncml/store.h"
+
+namespace syncml::host {
+
+const std::vector<DatastoreInfo>& AllDatastores() {
+    static const std::vector<DatastoreInfo> table = {
+        {DatastoreKind::Contacts, "contacts", ".vcf", ".vcf", false},
+        {DatastoreKind::Calendar, "calendar", ".ics", ".ics", false},
+        {DatastoreKind::Tasks, "tasks", ".ics", ".ics", false},
+        {DatastoreKind::Notes, "notes", ".txt", ".txt", false},
+        {DatastoreKind::Bookmarks, "bookmarks", "", ".vbm", false},
+        {DatastoreKind::Sms, "sms", "", ".vmg", false},
+        {DatastoreKind::Mms, "mms", "", ".mms", true},
+    };
+    return table;
+}
+
+const DatastoreInfo* FindDatastore(std::string_view name) {
+    for (const auto& info : AllDatastores()) {
+        if (name == info.name) return &info;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CSyncMLDB_CT> MakeStore(DatastoreKind kind) {
+    switch (kind) {
+        case DatastoreKind::Contacts: return std::make_unique<CSyncMLDB_CT>();
+        case DatastoreKind::Calendar: return std::make_unique<CSyncMLDB_CAL>();
+        case DatastoreKind::Tasks: return std::make_unique<CSyncMLDB_TASK>();
+        case DatastoreKind::Notes: return std::make_unique<CSyncMLDB_NOTE>();
+        case DatastoreKind::Bookmarks: return std::make_unique<CSyncMLDB_BM>();
+        case DatastoreKind::Sms: return std::make_unique<CSyncMLDB_Message>();
+        case DatastoreKind::Mms: return std::make_unique<CSyncMLDB_MMS>();
+    }
+    return std::make_unique<CSyncMLDB_CT>();
+}
+
+}  // namespace syncml::host

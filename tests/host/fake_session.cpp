@@ -39,7 +39,16 @@ SessionOutcome FakeSession::Run(const DatastoreInfo&, CSyncMLDB_CT& store) {
     sentAdds.clear();
     sentReplaces.clear();
     sentDeletes.clear();
-    if (fail) return {false, false, "the phone stopped answering"};
+    // As the library's session does: the store file goes to the backup, and a
+    // failed session saves what is in step and leaves only the backup.
+    store.Backup();
+    store.Delete();
+    if (fail) {
+        store.Save();
+        store.Backup();
+        store.Delete();
+        return {false, false, "the phone stopped answering"};
+    }
     if (phone) phone(store);
     // The PC's changes go out; the phone confirms them and maps the additions.
     CxString uid, parent;

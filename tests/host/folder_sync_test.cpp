@@ -284,3 +284,37 @@ TEST_F(HostFolderSync, UnreadableOrEmptiedFileIsNotTakenAsDeleted) {
 
 }  // namespace
 }  // namespace syncml::host
+
+namespace syncml::host {
+namespace {
+
+TEST_F(HostFolderSync, SessionKilledMidwayIsRecoveredFromTheBackup) {
+    Put("a.vcf", "A1");
+    Put("b.vcf", "B1");
+    Sync();
+    Sync();
+    // What a session does first, and all that is left when the process dies then.
+    fs::copy_file(StorePath(DatastoreKind::Contacts), StoreBackupPath(DatastoreKind::Contacts),
+                  fs::copy_options::overwrite_existing);
+    fs::remove(StorePath(DatastoreKind::Contacts));
+
+    Put("a.vcf", "A2");
+    auto report = Sync();
+    EXPECT_FALSE(report.storeLoaded);
+    EXPECT_TRUE(report.storeRecovered);
+    EXPECT_FALSE(report.plan.reconcile) << report.plan.reconcileReason;
+    EXPECT_EQ(session_.sentReplaces, (std::vector<std::string>{"A2"}));
+    EXPECT_TRUE(session_.sentAdds.empty());
+    EXPECT_EQ(Store()->GetItemCount(), 2);
+}
+
+TEST_F(HostFolderSync, StoresCanLiveInTheDataFolder) {
+    std::string error;
+    ASSERT_TRUE(UseStoresOf(Dir(), error)) << error;
+    const std::string path = StorePath(DatastoreKind::Calendar);
+    EXPECT_EQ(path.rfind(fs::absolute(StoresFolder(Dir())).string(), 0), 0u) << path;
+    EXPECT_EQ(fs::path(path).filename(), "SyncMLDB_CAL.dbx");
+}
+
+}  // namespace
+}  // namespace syncml::host

@@ -4,6 +4,16 @@
 #include "syncml/store.h"
 
 namespace syncml::host {
+namespace {
+
+// Reaches the store's own backup path, which the library computes.
+template <class Store>
+class PathProbe : public Store {
+public:
+    std::string Path(bool backup) { return backup ? this->_GetBackupFileName() : this->_GetSaveFileName(); }
+};
+
+}  // namespace
 
 const std::vector<DatastoreInfo>& AllDatastores() {
     static const std::vector<DatastoreInfo> table = {
@@ -36,6 +46,31 @@ std::unique_ptr<CSyncMLDB_CT> MakeStore(DatastoreKind kind) {
         case DatastoreKind::Mms: return std::make_unique<CSyncMLDB_MMS>();
     }
     return std::make_unique<CSyncMLDB_CT>();
+}
+
+namespace {
+
+std::string PathOf(DatastoreKind kind, bool backup) {
+    switch (kind) {
+        case DatastoreKind::Contacts: return PathProbe<CSyncMLDB_CT>().Path(backup);
+        case DatastoreKind::Calendar: return PathProbe<CSyncMLDB_CAL>().Path(backup);
+        case DatastoreKind::Tasks: return PathProbe<CSyncMLDB_TASK>().Path(backup);
+        case DatastoreKind::Notes: return PathProbe<CSyncMLDB_NOTE>().Path(backup);
+        case DatastoreKind::Bookmarks: return PathProbe<CSyncMLDB_BM>().Path(backup);
+        case DatastoreKind::Sms: return PathProbe<CSyncMLDB_Message>().Path(backup);
+        case DatastoreKind::Mms: return PathProbe<CSyncMLDB_MMS>().Path(backup);
+    }
+    return PathProbe<CSyncMLDB_CT>().Path(backup);
+}
+
+}  // namespace
+
+std::string StorePath(DatastoreKind kind) {
+    return PathOf(kind, false);
+}
+
+std::string StoreBackupPath(DatastoreKind kind) {
+    return PathOf(kind, true);
 }
 
 }  // namespace syncml::host

@@ -27,5 +27,8 @@ const std::vector<DatastoreInfo>& AllDatastores();
 const DatastoreInfo* FindDatastore(std::string_view name);
 // A new, empty store object of the class that tracks this datastore.
 std::unique_ptr<CSyncMLDB_CT> MakeStore(DatastoreKind kind);
+// The paths of the store file the library keeps for this datastore, and of its backup.
+std::string StorePath(DatastoreKind kind);
+std::string StoreBackupPath(DatastoreKind kind);
 
 }  // namespace syncml::host

@@ -33,13 +33,17 @@ public:
 };
 
 struct DatastoreSyncReport {
-    bool storeLoaded = false;  // the store file held a previous session
+    bool storeLoaded = false;     // the store file held a previous session
+    bool storeRecovered = false;  // a failed session left only the backup file; it was taken back
     SessionPlan plan;
     SessionOutcome outcome;
     FinishReport finish;
 };
 
-// One full cycle for one datastore. false with `error` set when the folder
+// One full cycle for one datastore. The store is loaded from its file; when a
+// failed session left only its backup file, the backup's items are taken back
+// (same handles, same anchor). When the session fails, the store file of the
+// last good session is put back. false with `error` set when the folder
 // cannot be read, the session fails (the index then stays as it was) or the
 // result cannot be written.
 bool SyncDatastore(SessionRunner& runner, const std::filesystem::path& dataDir, const DatastoreInfo& datastore,

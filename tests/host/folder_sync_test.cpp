@@ -318,3 +318,62 @@ TEST_F(HostFolderSync, StoresCanLiveInTheDataFolder) {
 
 }  // namespace
 }  // namespace syncml::host
+
+namespace syncml::host {
+namespace {
+
+TEST_F(HostFolderSync, FilesEditedDuringTheSessionAreNeverOverwrittenOrRemoved) {
+    Put("a.vcf", "A1");
+    Put("b.vcf", "B1");
+    Sync();
+    Sync();
+    auto store = Store();
+    const std::string uidA = UidOf(*store, "A1"), uidB = UidOf(*store, "B1");
+    session_.phone = [&](CSyncMLDB_CT& s) {
+        PhoneReplaces(s, uidA, "A-phone");
+        PhoneDeletes(s, uidB);
+        // The user saves both files while the phone is talking.
+        Put("a.vcf", "A-edit");
+        Put("b.vcf", "B-edit");
+    };
+    auto report = Sync();
+    EXPECT_EQ(report.finish.conflicts.size(), 2u);
+    EXPECT_TRUE(report.finish.removed.empty());
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                           {"a.vcf", "A-edit"}, {"a-phone.vcf", "A-phone"}, {"b.vcf", "B-edit"}}));
+    session_.phone = nullptr;
+    Sync();
+    std::sort(session_.sentAdds.begin(), session_.sentAdds.end());
+    EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{"A-edit", "B-edit"}));
+}
+
+// Text items lose the phone's zero byte in their files; binary items keep every byte.
+TEST_F(HostFolderSync, TextAndBinaryDatastores) {
+    struct Case {
+        const char* datastore;
+        const char* uid;
+        std::string sent;     // by the phone, before its zero byte
+        const char* file;
+        std::string content;  // of the file written
+    } cases[] = {
+        {"notes", "n1", "hello", "n1.txt", "hello"},
+        {"mms", "m1", "MMS\x01", "m1.mms", std::string("MMS\x01\0", 5)},
+        {"bookmarks", "b1", "BEGIN:VBKM", "b1.vbm", "BEGIN:VBKM"},
+    };
+    for (const auto& c : cases) {
+        const DatastoreInfo& ds = *FindDatastore(c.datastore);
+        FakeSession session;
+        session.phone = [&](CSyncMLDB_CT& s) { PhoneAdds(s, c.uid, c.sent); };
+        DatastoreSyncReport report;
+        std::string error;
+        ASSERT_TRUE(SyncDatastore(session, Dir(), ds, report, error)) << error;
+        EXPECT_EQ(syncml::test::ReadFile(Dir() / c.datastore / c.file), c.content) << c.datastore;
+        session.phone = nullptr;
+        ASSERT_TRUE(SyncDatastore(session, Dir(), ds, report, error)) << error;
+        EXPECT_EQ(report.plan.added + report.plan.modified + report.plan.deleted, 0) << c.datastore;
+        EXPECT_TRUE(report.finish.written.empty()) << c.datastore;
+    }
+}
+
+}  // namespace
+}  // namespace syncml::host

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "core/safe_name.h"
 #include "support/temp_home.h"
 
 namespace syncml::host {
@@ -94,6 +97,42 @@ TEST(HostFolderIndex, DamageMakesTheWholeIndexCorrupt) {
     FolderIndex index;
     std::string error;
     EXPECT_EQ(LoadIndex(path, index, error), IndexLoad::Loaded) << error;
+}
+
+}  // namespace
+}  // namespace syncml::host
+
+namespace syncml::host {
+namespace {
+
+// Random damage never crashes the reader, and whatever it accepts keeps the
+// index's rules.
+TEST(HostFolderIndex, RandomDamageIsRejectedOrHarmless) {
+    const std::string good = FormatIndex(Sample());
+    test::TempHome home;
+    auto path = home.root() / "random.index";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes = good;
+        switch (next() % 3) {
+            case 0: bytes[next() % bytes.size()] = static_cast<char>(next()); break;
+            case 1: bytes.resize(next() % bytes.size()); break;
+            case 2: bytes.insert(next() % bytes.size(), 1, static_cast<char>(next())); break;
+        }
+        test::WriteFile(path, bytes);
+        FolderIndex index;
+        std::string error;
+        if (LoadIndex(path, index, error) != IndexLoad::Loaded) continue;
+        std::set<int> handles;
+        std::set<std::string> files;
+        for (const auto& e : index.entries) {
+            EXPECT_GT(e.handle, 0);
+            EXPECT_TRUE(IsPlainFileName(e.file)) << e.file;
+            EXPECT_TRUE(handles.insert(e.handle).second);
+            EXPECT_TRUE(files.insert(e.file).second);
+        }
+    }
 }
 
 }  // namespace

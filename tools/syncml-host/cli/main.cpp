@@ -12,6 +12,18 @@ int main(int argc, char** argv) {
     AddSanCommand(app, action);
     AddStoreCommand(app, action);
     AddSessionCommands(app, action, BuiltInSessionBackends());
+    // CLI11 would only say that a sub-command is required.
+    auto isCommand = [&app](const std::string& name) {
+        for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+            if (sub->check_name(name)) return true;
+        }
+        return false;
+    };
+    if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
+        std::cerr << "syncml-host: error: unknown command '" << argv[1]
+                  << "' (commands: convert, san, store, demo, serve; see --help)\n";
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -115,6 +115,9 @@ void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderSca
             } else if (store.ModifyItem(e->handle, f.content)) {
                 plan.items.push_back({f.name, e->handle, PlanKind::Modified, e->hash, f.hash});
                 ++plan.modified;
+            } else {
+                // Not entered: the change is found again by the next session.
+                plan.items.push_back({f.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
             }
             continue;
         }

@@ -1,0 +1,48 @@
+// `syncml-host demo` and `serve`: registered with their options here; the
+// work is done by the session backends of the build (none in this one).
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/output.h"
+
+namespace syncml::host::cli {
+
+SessionBackends BuiltInSessionBackends() {
+    // The session engine and the phone simulator are not part of this build.
+    return {};
+}
+
+void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& backends) {
+    auto d = std::make_shared<DemoOptions>();
+    CLI::App* demo = app.add_subcommand("demo", "Sync a PC folder with the built-in simulated phone");
+    demo->add_option("--data", d->data, "The PC folder (default: a sample folder is made)");
+    demo->add_flag("--json", d->json, "Print the summary as JSON");
+    auto runDemo = backends.demo;
+    demo->callback([d, runDemo, &action] {
+        action = [d, runDemo] {
+            if (!runDemo) return Fail("demo", "not available in this build (it has no session engine)");
+            return runDemo(*d);
+        };
+    });
+
+    auto s = std::make_shared<ServeOptions>();
+    CLI::App* serve = app.add_subcommand("serve", "Serve SyncML over HTTP for phones and other SyncML clients");
+    serve->add_option("--data", s->data, "The PC folder")->required();
+    serve->add_option("--port", s->port, "TCP port (default 8080)")->check(CLI::Range(1, 65535));
+    serve->add_option("--bind", s->bind, "Address to listen on (default 127.0.0.1)");
+    serve->add_option("--profile", s->profile, "Phone profile to use");
+    auto* user = serve->add_option("--user", s->user, "User name the phone must give");
+    auto* password = serve->add_option("--password", s->password, "Password the phone must give");
+    user->needs(password);
+    password->needs(user);
+    serve->add_flag("--once", s->once, "Stop after one session");
+    auto runServe = backends.serve;
+    serve->callback([s, runServe, &action] {
+        action = [s, runServe] {
+            if (!runServe) return Fail("serve", "not available in this build (it has no session engine)");
+            return runServe(*s);
+        };
+    });
+}
+
+}  // namespace syncml::host::cli

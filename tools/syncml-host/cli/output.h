@@ -1,0 +1,24 @@
+// Input, output and error reporting shared by the sub-commands.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace syncml::host::cli {
+
+// Prints "syncml-host <command>: error: <message>" as one line on stderr and
+// returns the exit code of a failed command (1).
+int Fail(const std::string& command, const std::string& message);
+
+// Prints JSON (invalid UTF-8 replaced) followed by a line break on stdout.
+void PrintJson(const nlohmann::json& value);
+
+// Reads a whole file, or standard input for "-". false with `error` set.
+bool ReadInput(const std::string& path, std::string& bytes, std::string& error);
+
+// Writes bytes to a file (atomically) or standard output for "-". Binary bytes
+// are refused on a terminal. false with `error` set.
+bool WriteOutput(const std::string& path, const std::string& bytes, bool binary, std::string& error);
+
+}  // namespace syncml::host::cli

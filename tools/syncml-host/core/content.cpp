@@ -1,0 +1,134 @@
+// Content hashing, clean-up and file input/output of the host tool.
+#include "core/content.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace syncml::host {
+
+ContentHash HashContent(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return {bytes.size(), h};
+}
+
+std::string HashText(const ContentHash& hash) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%llu:%016llx", static_cast<unsigned long long>(hash.size),
+                  static_cast<unsigned long long>(hash.fnv));
+    return buf;
+}
+
+bool ParseHashText(std::string_view text, ContentHash& hash) {
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 20 || text.size() - colon - 1 != 16) return false;
+    std::uint64_t size = 0;
+    for (std::size_t i = 0; i < colon; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return false;
+        std::uint64_t next = size * 10 + static_cast<std::uint64_t>(c - '0');
+        if (next / 10 != size) return false;  // overflow
+        size = next;
+    }
+    std::uint64_t fnv = 0;
+    for (std::size_t i = colon + 1; i < text.size(); ++i) {
+        char c = text[i];
+        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+        if (v < 0) return false;
+        fnv = (fnv << 4) | static_cast<std::uint64_t>(v);
+    }
+    hash = {size, fnv};
+    return true;
+}
+
+std::string ItemContent(const DatastoreInfo& datastore, std::string_view data) {
+    if (!datastore.binary && !data.empty() && data.back() == '\0') data.remove_suffix(1);
+    return std::string(data);
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path.string() + " is not a regular file";
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxItemFileSize) {
+        ::close(fd);
+        error = path.string() + " is larger than " + std::to_string(kMaxItemFileSize) + " bytes";
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + path.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > kMaxItemFileSize) {
+            ::close(fd);
+            error = path.string() + " grew past " + std::to_string(kMaxItemFileSize) + " bytes while read";
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+    std::string tempName(".");
+    tempName.append(path.filename().string()).append(".tmp");
+    std::filesystem::path temp = path.parent_path() / tempName;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = "cannot create " + temp.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = "cannot write " + temp.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    bool synced = ::fsync(fd) == 0;
+    bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        error = "cannot flush " + temp.string() + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot replace " + path.string() + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace syncml::host

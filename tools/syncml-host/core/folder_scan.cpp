@@ -1,0 +1,79 @@
+// Folder scanning.
+#include "core/folder_scan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "core/safe_name.h"
+
+namespace syncml::host {
+namespace {
+
+bool HasExtension(const std::string& name, const char* extension) {
+    std::string ext(extension);
+    if (ext.empty()) return true;
+    if (name.size() <= ext.size()) return false;
+    return std::equal(ext.begin(), ext.end(), name.end() - static_cast<std::ptrdiff_t>(ext.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
+ContentHash FileContentHash(const DatastoreInfo& datastore, std::string_view content) {
+    return HashContent(ItemContent(datastore, content));
+}
+
+std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, const DatastoreInfo& datastore) {
+    return dataDir / datastore.name;
+}
+
+bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datastore, FolderScan& scan,
+                std::string& error) {
+    scan = {};
+    std::error_code ec;
+    auto status = std::filesystem::status(folder, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (status.type() != std::filesystem::file_type::directory) {
+        error = folder.string() + " is not a folder";
+        return false;
+    }
+    std::filesystem::directory_iterator it(folder, ec), end;
+    if (ec) {
+        error = "cannot list " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    for (; it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsPlainFileName(name) || !HasExtension(name, datastore.scanExtension)) continue;
+        std::error_code typeError;
+        auto type = it->symlink_status(typeError).type();
+        if (type != std::filesystem::file_type::regular) {
+            if (type == std::filesystem::file_type::symlink) scan.skipped.push_back({name, "symbolic link, not followed"});
+            continue;
+        }
+        ScannedFile file;
+        file.name = name;
+        std::string why;
+        if (!ReadWholeFile(it->path(), file.content, why)) {
+            scan.skipped.push_back({name, why});
+            continue;
+        }
+        if (file.content.empty()) {
+            scan.skipped.push_back({name, "empty file"});
+            continue;
+        }
+        file.hash = FileContentHash(datastore, file.content);
+        scan.files.push_back(std::move(file));
+    }
+    if (ec) {
+        error = "cannot list " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(scan.files.begin(), scan.files.end(),
+              [](const ScannedFile& a, const ScannedFile& b) { return a.name < b.name; });
+    return true;
+}
+
+}  // namespace syncml::host

@@ -1,0 +1,300 @@
+// Entering folder changes into a store, and writing a session's result back.
+#include "core/folder_sync.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "core/safe_name.h"
+#include "syncml/store.h"
+
+namespace syncml::host {
+namespace {
+
+struct StoreItem {
+    int handle = -1;
+    std::string uid;
+    std::string content;  // ItemContent of the item's data
+    ContentHash hash;
+};
+
+// The items of the store that are in step with the phone (state 1).
+std::vector<StoreItem> SyncedItems(CSyncMLDB_CT& store, const DatastoreInfo& datastore) {
+    std::vector<StoreItem> items;
+    for (int i = 0, n = store.GetItemCount(); i < n; ++i) {
+        StoreItem item;
+        char* raw = nullptr;
+        int length = 0;
+        if (!store.GetItemUIDByIndex(i, item.handle, raw, length, &item.uid, nullptr)) continue;
+        std::unique_ptr<char[]> owned(raw);
+        if (!store.IsSuccessAdd(item.handle)) continue;
+        item.content = ItemContent(datastore, raw ? std::string_view(raw, static_cast<std::size_t>(length))
+                                                  : std::string_view());
+        item.hash = HashContent(item.content);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::string Stem(const std::string& file) {
+    return std::filesystem::path(file).stem().string();
+}
+
+// The state of one FinishSession run: the links made so far and the names taken.
+class Finisher {
+public:
+    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report) {
+        for (const auto& f : plan.files) taken_.insert(f.name);
+        for (const auto& name : plan.indexedFiles) taken_.insert(name);
+    }
+
+    bool FileStillIs(const std::string& name, const ContentHash& hash) const {
+        std::string content, ignored;
+        if (!ReadWholeFile(plan_.folder / name, content, ignored)) return false;
+        return FileContentHash(*plan_.datastore, content) == hash;
+    }
+
+    bool Write(const std::string& name, const std::string& content, std::string& error) {
+        std::error_code ec;
+        std::filesystem::create_directories(plan_.folder, ec);
+        if (!WriteFileAtomically(plan_.folder / name, content, error)) return false;
+        report_.written.push_back(name);
+        return true;
+    }
+
+    std::string NewName(const std::string& stemSource) {
+        return NewFileName(plan_.folder, stemSource, plan_.datastore->newExtension, taken_);
+    }
+
+    void Link(const std::string& file, int handle, const ContentHash& hash) {
+        entries_.push_back({file, handle, hash});
+        linked_.insert(file);
+    }
+
+    bool IsLinked(const std::string& file) const { return linked_.count(file) != 0; }
+
+    // Both sides changed the item: the phone's version goes to a new file that
+    // takes over the link; the PC's file is left unlinked, to be sent as a new item.
+    bool KeepBoth(const PlannedItem& planned, const StoreItem& item, std::string& error) {
+        std::string name = NewName(Stem(planned.file) + "-phone");
+        if (!Write(name, item.content, error)) return false;
+        Link(name, item.handle, item.hash);
+        report_.conflicts.push_back(planned.file + ": changed on the PC and on the phone; the phone's version is in " +
+                                    name + ", the PC's goes to the phone as a new item");
+        return true;
+    }
+
+    std::vector<IndexEntry> TakeEntries() { return std::move(entries_); }
+
+private:
+    const SessionPlan& plan_;
+    FinishReport& report_;
+    std::set<std::string> taken_;
+    std::set<std::string> linked_;
+    std::vector<IndexEntry> entries_;
+};
+
+// Enters the folder's changes against a trusted index.
+void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderScan& scan, SessionPlan& plan) {
+    std::set<int> inStore;
+    for (const auto& item : SyncedItems(store, *plan.datastore)) inStore.insert(item.handle);
+    std::map<std::string, const IndexEntry*> byFile;
+    for (const auto& e : index.entries) byFile[e.file] = &e;
+    auto linkedInStore = [&](const std::string& name) -> const IndexEntry* {
+        auto it = byFile.find(name);
+        return it != byFile.end() && inStore.count(it->second->handle) ? it->second : nullptr;
+    };
+
+    std::set<std::string> present;
+    for (const auto& f : scan.files) {
+        present.insert(f.name);
+        if (const IndexEntry* e = linkedInStore(f.name)) {
+            if (f.hash == e->hash) {
+                plan.items.push_back({f.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
+            } else if (store.ModifyItem(e->handle, f.content)) {
+                plan.items.push_back({f.name, e->handle, PlanKind::Modified, e->hash, f.hash});
+                ++plan.modified;
+            } else {
+                // Not entered: the change is found again by the next session.
+                plan.items.push_back({f.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
+            }
+            continue;
+        }
+        int handle = store.AddItem(f.content.data(), static_cast<int>(f.content.size()));
+        if (handle < 1) {
+            plan.skipped.push_back({f.name, "the store refused it"});
+            continue;
+        }
+        plan.items.push_back({f.name, handle, PlanKind::Added, {}, f.hash});
+        ++plan.added;
+    }
+    // A file that could not be read this time is left alone, not taken as deleted.
+    for (const auto& s : scan.skipped) {
+        present.insert(s.name);
+        if (const IndexEntry* e = linkedInStore(s.name))
+            plan.items.push_back({s.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
+    }
+    for (const auto& e : index.entries) {
+        if (present.count(e.file) || !inStore.count(e.handle)) continue;
+        if (store.DeleteItem(e.handle)) {
+            plan.items.push_back({e.file, e.handle, PlanKind::Deleted, e.hash, {}});
+            ++plan.deleted;
+        }
+    }
+}
+
+}  // namespace
+
+bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, const DatastoreInfo& datastore,
+                    SessionPlan& plan, std::string& error) {
+    plan = {};
+    plan.datastore = &datastore;
+    plan.folder = DatastoreFolder(dataDir, datastore);
+    plan.indexPath = IndexPath(dataDir, datastore);
+
+    FolderScan scan;
+    if (!ScanFolder(plan.folder, datastore, scan, error)) return false;
+    plan.skipped = scan.skipped;
+
+    FolderIndex index;
+    std::string indexError;
+    switch (LoadIndex(plan.indexPath, index, indexError)) {
+        case IndexLoad::Missing:
+            plan.reconcile = true;
+            plan.reconcileReason = "no index yet";
+            break;
+        case IndexLoad::Corrupt:
+            plan.reconcile = true;
+            plan.reconcileReason = indexError;
+            break;
+        case IndexLoad::Loaded:
+            if (index.anchor.empty() || index.anchor != store.GetLastAnchor()) {
+                plan.reconcile = true;
+                plan.reconcileReason = "the index and the store are out of step (anchor differs)";
+            }
+            break;
+    }
+    for (const auto& e : index.entries) plan.indexedFiles.push_back(e.file);
+    if (!plan.reconcile) EnterChanges(store, index, scan, plan);
+
+    for (auto& f : scan.files) {
+        f.content.clear();
+        f.content.shrink_to_fit();
+    }
+    plan.files = std::move(scan.files);
+    return true;
+}
+
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, FinishReport& report,
+                   std::string& error) {
+    report = {};
+    Finisher fin(plan, report);
+    const std::vector<StoreItem> items = SyncedItems(store, *plan.datastore);
+    std::map<int, const PlannedItem*> planned;
+    for (const auto& p : plan.items) planned[p.handle] = &p;
+    std::set<int> present;
+    std::vector<const StoreItem*> unknown;
+
+    // Pass 1: items the PC knew before the session.
+    for (const auto& item : items) {
+        present.insert(item.handle);
+        auto it = planned.find(item.handle);
+        if (it == planned.end()) {
+            unknown.push_back(&item);
+            continue;
+        }
+        const PlannedItem& p = *it->second;
+        switch (p.kind) {
+            case PlanKind::Unchanged:
+                if (item.hash == p.indexed) {
+                    fin.Link(p.file, item.handle, item.hash);
+                } else if (fin.FileStillIs(p.file, p.indexed)) {
+                    if (!fin.Write(p.file, item.content, error)) return false;
+                    fin.Link(p.file, item.handle, item.hash);
+                } else if (!fin.KeepBoth(p, item, error)) {
+                    return false;
+                }
+                break;
+            case PlanKind::Added:
+            case PlanKind::Modified:
+                if (item.hash == p.sent) {
+                    fin.Link(p.file, item.handle, item.hash);
+                } else if (!fin.KeepBoth(p, item, error)) {
+                    return false;
+                }
+                break;
+            case PlanKind::Deleted:
+                if (item.hash == p.indexed) {
+                    // The deletion did not reach the phone: keep the link so
+                    // that the next session enters it again.
+                    fin.Link(p.file, item.handle, item.hash);
+                } else {
+                    std::error_code ec;
+                    bool free = std::filesystem::symlink_status(plan.folder / p.file, ec).type() ==
+                                std::filesystem::file_type::not_found;
+                    std::string name = free ? p.file : fin.NewName(Stem(p.file));
+                    if (!fin.Write(name, item.content, error)) return false;
+                    fin.Link(name, item.handle, item.hash);
+                    report.conflicts.push_back(p.file + ": deleted on the PC but changed on the phone; the phone's "
+                                               "version is back as " + name);
+                }
+                break;
+        }
+    }
+
+    // Pass 2: items the PC did not know: matched by content to a file nothing
+    // links to, or written as new files.
+    std::multimap<std::pair<std::uint64_t, std::uint64_t>, std::string> unlinked;
+    for (const auto& f : plan.files) {
+        if (!fin.IsLinked(f.name)) unlinked.emplace(std::make_pair(f.hash.size, f.hash.fnv), f.name);
+    }
+    for (const StoreItem* item : unknown) {
+        auto match = unlinked.find({item->hash.size, item->hash.fnv});
+        if (match != unlinked.end()) {
+            fin.Link(match->second, item->handle, item->hash);
+            unlinked.erase(match);
+            ++report.matched;
+            continue;
+        }
+        std::string name = fin.NewName(item->uid);
+        if (!fin.Write(name, item->content, error)) return false;
+        fin.Link(name, item->handle, item->hash);
+    }
+
+    // Pass 3: linked files whose item is gone from the store.
+    for (const auto& p : plan.items) {
+        if (present.count(p.handle) || fin.IsLinked(p.file)) continue;
+        if (p.kind == PlanKind::Unchanged && !slowSync) {
+            // A slow sync says nothing about deletions; otherwise the phone deleted it.
+            if (fin.FileStillIs(p.file, p.indexed)) {
+                std::error_code ec;
+                std::filesystem::remove(plan.folder / p.file, ec);
+                if (ec) {
+                    error = "cannot remove " + (plan.folder / p.file).string() + ": " + ec.message();
+                    return false;
+                }
+                report.removed.push_back(p.file);
+            } else {
+                report.conflicts.push_back(p.file + ": deleted on the phone but changed on the PC; kept, and sent "
+                                           "again as a new item");
+            }
+        } else if (p.kind == PlanKind::Modified) {
+            report.conflicts.push_back(p.file + ": changed on the PC but deleted on the phone; kept, and sent again "
+                                       "as a new item");
+        }
+    }
+
+    // Every file left unlinked is sent as a new item by the next session.
+    std::set<std::string> removed(report.removed.begin(), report.removed.end());
+    for (const auto& f : plan.files) {
+        if (!fin.IsLinked(f.name) && !removed.count(f.name)) report.pending.push_back(f.name);
+    }
+
+    FolderIndex index;
+    index.anchor = store.GetLastAnchor();
+    index.entries = fin.TakeEntries();
+    return SaveIndex(plan.indexPath, index, error);
+}
+
+}  // namespace syncml::host

@@ -1,0 +1,83 @@
+// The PC side of a session: entering what changed in a datastore folder into
+// the store before the session, and writing the session's result back to the
+// folder (and the index) after it.
+//
+// Rules (see docs/host-tool.md):
+// - Before: a file not in the index is an addition (AddItem without uid), a
+//   file whose content hash differs from the index is a change
+//   (ModifyItem(handle, data)), an index entry whose file is gone is a deletion
+//   (DeleteItem(handle)). When the index is missing, corrupt, or its anchor
+//   differs from the store's, nothing is entered: the folder is reconciled
+//   after the session instead.
+// - After a good session: the phone's changes overwrite their files, its new
+//   items become new files named from their uid, and the files of its
+//   deletions are removed. Store items that no file is linked to are matched
+//   by content to unlinked files (reconciliation); files left unlinked are
+//   additions of the next session. After a slow sync no file is removed.
+// - Conflicts keep both versions: when the phone's version of an item differs
+//   from the PC's, the phone's goes to a new file "<name>-phone<ext>" linked to
+//   the item and the PC's file becomes a new item of the next session. A
+//   change beats a deletion on either side.
+// - The index is written only by FinishSession, i.e. after a good session.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/content.h"
+#include "core/datastores.h"
+#include "core/folder_index.h"
+#include "core/folder_scan.h"
+
+class CSyncMLDB_CT;
+
+namespace syncml::host {
+
+enum class PlanKind { Unchanged, Added, Modified, Deleted };
+
+// One file that the index or the folder linked to a store item before the session.
+struct PlannedItem {
+    std::string file;
+    int handle = -1;
+    PlanKind kind = PlanKind::Unchanged;
+    ContentHash indexed;  // hash in the index (Unchanged, Modified, Deleted)
+    ContentHash sent;     // hash of the content entered into the store (Added, Modified)
+};
+
+struct SessionPlan {
+    const DatastoreInfo* datastore = nullptr;
+    std::filesystem::path folder;
+    std::filesystem::path indexPath;
+    bool reconcile = false;       // no change entered; the folder is matched by content afterwards
+    std::string reconcileReason;  // why, one line
+    std::vector<PlannedItem> items;
+    std::vector<ScannedFile> files;  // the scan, without content
+    std::vector<SkippedFile> skipped;
+    std::vector<std::string> indexedFiles;  // every file name the index knew
+    int added = 0, modified = 0, deleted = 0;
+};
+
+struct FinishReport {
+    std::vector<std::string> written;    // files written with the phone's content
+    std::vector<std::string> removed;    // files removed for the phone's deletions
+    std::vector<std::string> conflicts;  // one readable line per conflict
+    std::vector<std::string> pending;    // files left for the next session to send
+    int matched = 0;                     // store items matched to files by content
+};
+
+// Scans the folder, reads the index and enters the folder's changes into
+// `store` (which holds what Load gave, or nothing). false with `error` set
+// when the folder cannot be read; the store is then unchanged.
+bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, const DatastoreInfo& datastore,
+                    SessionPlan& plan, std::string& error);
+
+// After a good session: brings the folder in step with `store` (its items in
+// state 1 are what the PC and the phone now have in common) and writes the
+// index with the store's anchor. slowSync: the session ran as a slow sync.
+// false with `error` set when a file or the index cannot be written; the
+// index is then left as it was, so the next session reconciles.
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, FinishReport& report,
+                   std::string& error);
+
+}  // namespace syncml::host

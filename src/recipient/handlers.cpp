@@ -149,7 +149,11 @@ int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody
         _AddStatus(body, advance, cmdID, "Add", nullptr, NonEmpty(in.uid), in.more ? 213 : 201);
         if (!m_bApplyChanges || m_pCurDB == nullptr) continue;
         const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
-        const int handle = m_pCurDB->AddItem(in.data, in.length, uid, in.more, NonEmpty(in.parent));
+        // The store appends the chunks of an added object one after another,
+        // so a chunk followed by more goes in without its parsed terminator;
+        // otherwise the object would hold a zero byte at every chunk border.
+        const int length = in.more && in.length > 1 ? in.length - 1 : in.length;
+        const int handle = m_pCurDB->AddItem(in.data, length, uid, in.more, NonEmpty(in.parent));
         if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
         _IncreaseProgress();
     }

@@ -3,7 +3,9 @@
 // a small scripted phone, and failure injection (send, receive, abort).
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "syncml/agent_recipient.h"
 #include "syncml/callback.h"
 #include "syncml/elements.h"
+#include "support/temp_home.h"
 
 namespace syncml::test {
 
@@ -143,6 +146,29 @@ private:
     size_t m_clientIndex = 0;
     std::map<std::string, std::string> m_partial;  // chunks arriving from the PC
 };
+
+// --- Assertions helpers -----------------------------------------------------------
+// Store file and backup file of the contacts store under a test home's data folder.
+std::filesystem::path StoreFile(const TempHome& home);
+std::filesystem::path BackupFile(const TempHome& home);
+// uid -> data of the items a store holds.
+std::map<std::string, std::string> Contents(CSyncMLDB_CT& store);
+// The items (and anchor) of the backup file, read through a fresh store.
+std::map<std::string, std::string> BackupContents(const TempHome& home, std::string* anchor = nullptr);
+// The data of a parsed item as stored (the parsed terminator removed).
+std::string Strip(const std::string& s);
+// Gives the agent the phone's callbacks and its codec.
+void Attach(RecipientAgent& agent, ScriptedPhone& phone);
+// Kinds of the PC's changes per message ("" for a message without, "Add+Delete" for mixed).
+std::vector<std::string> ChangeKinds(const std::vector<std::string>& sent);
+// The PC's change commands of one message, in document order.
+std::vector<CSyncMLEmtChange*> Changes(CSyncMLEmtSyncML& doc);
+// First status code for the given command in the agent's message (-1: none).
+int StatusFor(const std::string& xml, const std::string& cmd);
+// The first Alert of a message.
+inline CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncML& doc) { return doc.GetSyncBody()->GetFirstAlert(); }
+// Puts items into a store in state 1 under the given uids and sets its anchor.
+void Seed(CSyncMLDB_CT& store, const std::vector<std::pair<std::string, std::string>>& items, const char* anchor);
 
 // WBXML of an XML text (SyncML 1.1), empty on failure.
 std::string ToWbxml(const std::string& xml);

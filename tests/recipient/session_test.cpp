@@ -19,86 +19,6 @@ namespace {
 
 using Change = PhoneScript::Change;
 
-fs::path StoreFile(const TempHome& home) { return home.data() / "Orvelle/Kestrune/SyncML/SyncMLDB_CT.dbx"; }
-fs::path BackupFile(const TempHome& home) { return fs::path(StoreFile(home).string() + "_Backup"); }
-
-// uid -> data of the items a store holds.
-std::map<std::string, std::string> Contents(CSyncMLDB_CT& store) {
-    std::map<std::string, std::string> out;
-    for (int i = 0; i < store.GetItemCount(); ++i) {
-        int handle = 0;
-        char* data = nullptr;
-        int length = 0;
-        CxString uid;
-        if (store.GetItemUIDByIndex(i, handle, data, length, &uid)) {
-            out[uid] = data ? std::string(data, static_cast<std::size_t>(length)) : std::string();
-        }
-        delete[] data;
-    }
-    return out;
-}
-
-// The items of the backup file, read through a fresh store.
-std::map<std::string, std::string> BackupContents(const TempHome& home, std::string* anchor = nullptr) {
-    const std::string saved = fs::exists(StoreFile(home)) ? ReadFile(StoreFile(home)) : std::string();
-    const bool had = fs::exists(StoreFile(home));
-    fs::copy_file(BackupFile(home), StoreFile(home), fs::copy_options::overwrite_existing);
-    CSyncMLDB_CT store;
-    EXPECT_EQ(store.Load(), 1);
-    if (anchor) *anchor = store.GetLastAnchor();
-    auto out = Contents(store);
-    if (had) {
-        WriteFile(StoreFile(home), saved);
-    } else {
-        fs::remove(StoreFile(home));
-    }
-    return out;
-}
-
-// The data of a parsed item as the phone stores it (parsed terminator removed).
-std::string Strip(const std::string& s) { return !s.empty() && s.back() == '\0' ? s.substr(0, s.size() - 1) : s; }
-
-void Attach(RecipientAgent& agent, ScriptedPhone& phone) {
-    SSyncMLCallBack cb = phone.Callbacks();
-    ASSERT_EQ(agent.SetCallBack(&cb), 1);
-    if (!phone.wbxml) agent.SetXMLCodec();
-}
-
-// Kinds of the PC's changes per server-phase message ("" for a message without).
-std::vector<std::string> ChangeKinds(const ScriptedPhone& phone) {
-    std::vector<std::string> kinds;
-    for (const std::string& xml : phone.sent) {
-        auto doc = ParseSent(xml);
-        if (!doc) continue;
-        std::set<std::string> seen;
-        for (int i = 0; i < doc->GetSyncBody()->GetCmdCount(); ++i) {
-            CSyncMLEmt* cmd = doc->GetSyncBody()->GetCmd(i);
-            if (std::string(cmd->m_pTag) != "Sync") continue;
-            auto* sync = static_cast<CSyncMLEmtSync*>(cmd);
-            for (int k = 0; k < sync->GetCmdCount(); ++k) seen.insert(sync->GetCmd(k)->m_pTag);
-        }
-        std::string joined;
-        for (const auto& s : seen) joined += (joined.empty() ? "" : "+") + s;
-        kinds.push_back(joined);
-    }
-    return kinds;
-}
-
-// First status code of the given command in the agent's message.
-int StatusFor(const std::string& xml, const std::string& cmd) {
-    auto doc = ParseSent(xml);
-    if (!doc) return -1;
-    for (int i = 0; i < doc->GetSyncBody()->GetCmdCount(); ++i) {
-        CSyncMLEmt* c = doc->GetSyncBody()->GetCmd(i);
-        if (std::string(c->m_pTag) != "Status") continue;
-        auto* st = static_cast<CSyncMLEmtStatus*>(c);
-        if (Text(st->m_pCmd.get()) == cmd) return st->GetDataInt();
-    }
-    return -1;
-}
-
-CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncML& doc) { return doc.GetSyncBody()->GetFirstAlert(); }
-
 class Session : public ::testing::TestWithParam<bool> {
 protected:
     TempHome home;
@@ -183,7 +103,7 @@ TEST_P(Session, IncrementalSessionSendsDeletesReplacesAddsAndMapsUids) {
 
     EXPECT_EQ(StatusFor(phone.sent[0], "Alert"), 200);
     const std::vector<std::string> expected = {"", "", "Delete", "Replace", "Add", "Add", ""};
-    EXPECT_EQ(ChangeKinds(phone), expected);
+    EXPECT_EQ(ChangeKinds(phone.sent), expected);
     auto last = ParseSent(phone.sent.back());
     ASSERT_TRUE(last);
     EXPECT_TRUE(last->GetSyncBody()->m_bFinal);
@@ -259,7 +179,7 @@ TEST_P(Session, LargeItemsTravelInChunksEachWay) {
     ASSERT_EQ(agent.SyncWritePB(), 1);
 
     // The PC's item: 30000, 30000, 30000 and 12400 bytes in four messages.
-    const auto kinds = ChangeKinds(phone);
+    const auto kinds = ChangeKinds(phone.sent);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Add"), 4);
     bool found = false;
     for (const auto& [uid, data] : phone.items) {

@@ -307,7 +307,7 @@ std::string ScriptedPhone::StatusesFor(CSyncMLEmtSyncML& msg, int& cmdID, std::s
                     const std::string pcUid = item->m_pSource ? item->m_pSource->GetLocURI() : "";
                     m_partial[pcUid] += data;
                     code = item->m_bMoreData ? 213 : 201;
-                    if (!item->m_bMoreData) {
+                    if (!item->m_bMoreData && m_script.statusCodeOverride == 0) {
                         const std::string phoneUid = "ph-" + pcUid;
                         items[phoneUid] = m_partial[pcUid];
                         m_partial.erase(pcUid);

@@ -4,8 +4,10 @@
 
 namespace syncml::recipient {
 bool g_measureEveryProbe = false;
+long long g_comparedDecisions = 0;
 int g_measureMismatches = 0;
 long long g_exactMeasurements = 0;
+int g_maxWireExcess = -1 << 30;
 }  // namespace syncml::recipient
 
 using syncml::recipient::g_measureEveryProbe;
@@ -23,8 +25,16 @@ void CSyncMLAgent_Recipient::ProbeMeter::Grow(CSyncMLEmt& added) {
 }
 
 bool CSyncMLAgent_Recipient::ProbeMeter::Exceeds() {
+    if (!g_measureEveryProbe) return _LinearExceeds();
+    const bool linear = _LinearExceeds();
+    const bool plain = _ExactExceeds();
+    ++syncml::recipient::g_comparedDecisions;
+    if (linear != plain) ++syncml::recipient::g_measureMismatches;
+    return plain;
+}
+
+bool CSyncMLAgent_Recipient::ProbeMeter::_LinearExceeds() {
     const long long limit = m_agent.m_nMaxMsgSize;
-    if (g_measureEveryProbe) return _ExactExceeds();
     switch (m_agent.m_nCodec) {
         case 1:
             return m_xmlLength > limit;
@@ -45,5 +55,6 @@ bool CSyncMLAgent_Recipient::ProbeMeter::_ExactExceeds() {
     if (g_measureEveryProbe && length != m_xmlLength) ++syncml::recipient::g_measureMismatches;
     const int size = xml != nullptr ? m_agent._CalMsgSize(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), length)
                                     : 0;
+    if (size > 0 && size - length > syncml::recipient::g_maxWireExcess) syncml::recipient::g_maxWireExcess = size - length;
     return size > m_agent.m_nMaxMsgSize;
 }

@@ -32,14 +32,18 @@ namespace syncml::recipient {
 // Upper bound of (WBXML size - XML text length) of any document the engine builds.
 inline constexpr int kWbxmlSlack = 16;
 
-// Test hook: when set, every decision generates and measures the whole probe
-// (the plain quadratic algorithm) and checks the kept length against it.
+// Test hook: when set, every decision is also made the plain quadratic way
+// (the whole probe generated and measured with _CalMsgSize); that result is
+// the one used, and any difference from the linear decision is counted.
 extern bool g_measureEveryProbe;
-// Counts decisions where the kept XML length differed from the generated one
-// (only counted while g_measureEveryProbe is set); must stay 0.
+// Decisions compared, and those where the linear decision or the kept XML
+// length differed from the plain measurement (must stay 0).
+extern long long g_comparedDecisions;
 extern int g_measureMismatches;
 // Counts exact measurements (whole-probe generations) made by the meter.
 extern long long g_exactMeasurements;
+// Largest (wire size - XML text length) seen by an exact measurement.
+extern int g_maxWireExcess;
 
 }  // namespace syncml::recipient
 
@@ -57,6 +61,7 @@ public:
     bool Exceeds();
 
 private:
+    bool _LinearExceeds();
     bool _ExactExceeds();
 
     CSyncMLAgent_Recipient& m_agent;

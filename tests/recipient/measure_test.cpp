@@ -136,7 +136,8 @@ int RunRandomSession(unsigned seed, bool wbxml) {
     const int dels = static_cast<int>(rng() % 25), reps = static_cast<int>(rng() % 25),
               adds = static_cast<int>(rng() % 25);
     for (int i = 0; i < dels + reps; ++i) {
-        std::string uid = "s" + RandomText(rng, 20);
+        std::string uid = "s";
+        uid += RandomText(rng, 20);
         uid += std::to_string(i);
         seeded.emplace_back(uid, "x");
     }

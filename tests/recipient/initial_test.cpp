@@ -29,8 +29,9 @@ protected:
     CSyncMLEmtStatus* StatusOf(const char* cmd) {
         CSyncMLEmtSyncBody* body = reply.GetSyncBody();
         for (int i = 0; body && i < body->GetCmdCount(); ++i) {
+            if (std::string(body->GetCmd(i)->m_pTag) != "Status") continue;
             auto* st = static_cast<CSyncMLEmtStatus*>(body->GetCmd(i));
-            if (std::string(st->m_pTag) == "Status" && Text(st->m_pCmd.get()) == cmd) return st;
+            if (Text(st->m_pCmd.get()) == cmd) return st;
         }
         return nullptr;
     }

@@ -1,8 +1,9 @@
 // Fuzz target: a whole recipient session (XML codec) in which every message of
 // the phone comes from the input. The first byte picks the entry point and the
-// limits; the rest is split at "\n%%\n" into the phone's messages. When they
-// are used up the host's receive fails, so the number of rounds is bounded by
-// the input. The session must never crash or hang, whatever it is sent.
+// limits (bit 0 read session, 1 caps of one, 2 object size 64, 3 the phone's
+// own message size); the rest is split at "\n%%\n" into the phone's messages.
+// When they are used up the host's receive fails, so the number of rounds is
+// bounded by the input. The session must never crash or hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,9 +37,9 @@ class FuzzAgent : public CSyncMLAgent_Recipient {
 public:
     explicit FuzzAgent(uint8_t config) {
         SetXMLCodec();
-        // The agent's own limit: a phone announcing a huge MaxMsgSize would
-        // otherwise have the receive buffer made at four times its claim.
-        CSyncMLAgent::SetMaxMsgSize(16384);
+        // Mostly the agent's own limit, so that rounds stay cheap; with bit 3
+        // the phone's MaxMsgSize is taken (up to the engine's ceiling).
+        if (!(config & 8)) CSyncMLAgent::SetMaxMsgSize(16384);
         if (config & 2) {
             m_nMaxDeleteItem = 1;
             m_nMaxReplaceItem = 1;

@@ -113,7 +113,9 @@ int CSyncMLAgent_Recipient::_ParseSyncEmt(CSyncMLEmt* element, CSyncMLEmtSyncBod
     const int changes = announced.empty() ? -1 : ToInt(announced.c_str());
 
     const char* maxObj = sync->m_pMeta ? sync->m_pMeta->GetMaxObjSize() : nullptr;
-    if (maxObj != nullptr && *maxObj != 0 && !m_bUserMaxObjSize) {
+    // A limit below one byte would cut large objects into empty chunks for
+    // ever; such an announcement is ignored.
+    if (maxObj != nullptr && *maxObj != 0 && !m_bUserMaxObjSize && ToInt(maxObj) > 0) {
         m_nMaxObjSize = ToInt(maxObj);
         if (m_nMaxObjSize > m_nMaxMsgSize) m_nMaxObjSize = (m_nMaxMsgSize / 3) * 2;
     }

@@ -1,6 +1,7 @@
 // The phone's header (session parameters, reply header), the Status that
 // answers it, the Statuses the engine adds for the phone's commands, and the
 // checking of the phone's Statuses for the PC's own commands.
+#include <algorithm>
 #include <cstdio>
 
 #include "agent/diagnostic_files.h"
@@ -13,6 +14,11 @@ using syncml::recipient::LocNameOf;
 using syncml::recipient::LocURIOf;
 using syncml::recipient::NonEmpty;
 using syncml::recipient::ToInt;
+
+namespace {
+// Largest message size taken from a phone's header (16 MiB).
+constexpr int kLargestPeerMsgSize = 16 * 1024 * 1024;
+}  // namespace
 
 int CSyncMLAgent_Recipient::ParseHeader(CSyncMLEmtSyncHdr* header, CSyncMLEmtSyncML& reply) {
     if (header == nullptr) return 0;
@@ -54,7 +60,9 @@ int CSyncMLAgent_Recipient::ParseHeader(CSyncMLEmtSyncHdr* header, CSyncMLEmtSyn
     CSyncMLEmtMeta* meta = header->GetMeta();
     const char* maxMsg = meta ? meta->GetMetInf("MaxMsgSize") : nullptr;
     if (maxMsg != nullptr && *maxMsg != 0 && !m_bUserMaxMsgSize) {
-        const int value = ToInt(maxMsg);
+        // The receive buffer is made at four times this size, so an absurd
+        // announcement is taken at a ceiling instead of being allocated.
+        const int value = std::min(ToInt(maxMsg), kLargestPeerMsgSize);
         if (value > 0) {
             _ResetBuf();
             m_nMaxMsgSize = m_nFixedMaxMsgSize != 0 ? m_nFixedMaxMsgSize : value;

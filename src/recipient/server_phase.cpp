@@ -188,6 +188,9 @@ int CSyncMLAgent_Recipient::_SendPendingChanges(bool add, CSyncMLEmtSync* sync, 
         bool first = false;
         int remaining = 0;
         if (chunked && !m_pCurDB->SetWriteMoreData(uid, part, partLen, m_nMaxObjSize, first, remaining, true)) break;
+        // A chunk without bytes (an object size below one byte) would never
+        // finish its object: nothing is sent, which ends the session below.
+        if (chunked && partLen < 1) break;
         int packedLen = 0;
         std::unique_ptr<unsigned char[], DeleteArray> packed(
             _SyncML_PackCData(reinterpret_cast<unsigned char*>(const_cast<char*>(part)), partLen, packedLen));

@@ -141,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         ObjSizeCase{"WithinMessage", 10000, -1, false, "<Meta><MaxObjSize xmlns=\"syncml:metinf\">4000</MaxObjSize></Meta>",
                     4000},
         ObjSizeCase{"NoneAnnounced", 9000, -1, false, "", 6000},
+        ObjSizeCase{"ZeroIgnored", 10000, -1, false, "<Meta><MaxObjSize xmlns=\"syncml:metinf\">0</MaxObjSize></Meta>",
+                    6666},
+        ObjSizeCase{"NegativeIgnored", 10000, -1, false,
+                    "<Meta><MaxObjSize xmlns=\"syncml:metinf\">-5</MaxObjSize></Meta>", 6666},
         ObjSizeCase{"HostFixedIt", 10000, 3000, true,
                     "<Meta><MaxObjSize xmlns=\"syncml:metinf\">4000</MaxObjSize></Meta>", 3000}),
     [](const auto& info) { return std::string(info.param.name); });

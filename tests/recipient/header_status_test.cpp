@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeaderMaxMsgSize,
                          ::testing::Values(MaxMsgCase{"PhoneValue", 8000, 0, false, 8000, true},
                                            MaxMsgCase{"FixedWins", 8000, 3000, false, 3000, true},
                                            MaxMsgCase{"HostLimitIgnoresPhone", 8000, 3000, true, 4096, false},
-                                           MaxMsgCase{"NegativeIsEchoedOnly", -5, 0, false, 16384, true}),
+                                           MaxMsgCase{"NegativeIsEchoedOnly", -5, 0, false, 16384, true},
+                                           MaxMsgCase{"AbsurdIsCapped", 2000000000, 0, false, 16 * 1024 * 1024, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Header, TakesAddressesAndMirrorsThemIntoTheReply) {

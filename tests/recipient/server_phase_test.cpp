@@ -176,6 +176,7 @@ struct Unsendable {
     int maxMsgSize;
     std::string deleteUid;  // a pending delete with this uid, or
     int addCap;             // a pending add under this cap
+    int objSize = -2;       // the host's object size (-2: not set)
 };
 
 class NeverFits : public ServerPhase, public ::testing::WithParamInterface<Unsendable> {};
@@ -194,6 +195,7 @@ TEST_P(NeverFits, EndsTheSessionWith413InsteadOfLoopingForever) {
     }
     agent.m_nMaxAddItem = c.addCap;
     agent.FixMaxMsgSize(c.maxMsgSize);
+    if (c.objSize != -2) agent.SetMaxObjSize(c.objSize);
     ScriptedPhone phone(Script());
     EXPECT_EQ(Run(phone), 0);
     EXPECT_EQ(agent.m_nLastStatus, 413);
@@ -207,7 +209,8 @@ TEST_P(NeverFits, EndsTheSessionWith413InsteadOfLoopingForever) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NeverFits,
                          ::testing::Values(Unsendable{"HugeDeleteUid", 1500, std::string(3000, 'u'), 10},
-                                           Unsendable{"AddCapZero", 16384, "", 0}),
+                                           Unsendable{"AddCapZero", 16384, "", 0},
+                                           Unsendable{"ObjectSizeZero", 16384, "", 10, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -89,6 +89,11 @@ protected:
     int _ParseReplaceEmt(CSyncMLEmt* replace, CSyncMLEmtSyncBody* body, bool advance);
     int _ParseDelEmt(CSyncMLEmt* del, CSyncMLEmtSyncBody* body, bool advance);
     int _ParseMapEmt(CSyncMLEmt* map, CSyncMLEmtSyncBody* body, bool ackOnly, bool advance);
+    // Adds a Status to body: CmdID m_nCmdID (advanced when `advance` is set),
+    // MsgRef m_nMsgID, CmdRef, Cmd, TargetRef and SourceRef when not null or
+    // empty, Data code. Returns it; null when memory runs out.
+    CSyncMLEmtStatus* _AddStatus(CSyncMLEmtSyncBody* body, bool advance, int cmdRef, const char* cmd,
+                                 const char* targetRef, const char* sourceRef, int code);
 
     int m_nAuthStatus;
     int m_nFixedMaxMsgSize;
@@ -106,9 +111,6 @@ private:
     int _SyncRead(const char* type, const char* version, CSyncMLDB_CT& store);
     // A write entry point: the same without loading.
     int _SyncWrite(const char* type, const char* version, CSyncMLDB_CT& store);
-    // Adds a Status answering a command of the phone; null when memory runs out.
-    CSyncMLEmtStatus* _AddStatus(CSyncMLEmtSyncBody* body, bool advance, int cmdRef, const char* cmd,
-                                 const char* targetRef, const char* sourceRef, int code);
     // The server phase's batch of pending deletes, or of pending replaces
     // (add false) or adds (add true); `sent` counts the commands added.
     int _SendPendingDeletes(CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync, ProbeMeter& meter, int& sent);

@@ -6,6 +6,7 @@
 #include "syncml/callback.h"
 #include "syncml/status_wait.h"
 #include "syncml/agent.h"
+#include "syncml/agent_recipient.h"
 #include "syncml/store.h"
 #include "syncml/elements.h"
 #include "syncml/san.h"

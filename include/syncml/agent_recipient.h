@@ -1,0 +1,121 @@
+// CSyncMLAgent_Recipient: the agent of sessions that the phone opens, and the
+// session frame (Sync) that every other agent class inherits. It answers the
+// phone's initial message, takes the phone's changes (client phase) and then
+// sends the PC's pending changes in size-bounded messages (server phase).
+#pragma once
+
+#include "syncml/agent.h"
+#include "syncml/export.h"
+
+class CSyncMLEmt;
+class CSyncMLEmtStatus;
+class CSyncMLEmtSync;
+class CSyncMLEmtSyncBody;
+class CSyncMLEmtSyncHdr;
+class CSyncMLEmtSyncML;
+
+class SYNCML_API CSyncMLAgent_Recipient : public CSyncMLAgent {
+public:
+    CSyncMLAgent_Recipient();
+    CSyncMLAgent_Recipient(const CSyncMLAgent_Recipient& other);
+    CSyncMLAgent_Recipient& operator=(const CSyncMLAgent_Recipient& other);
+    ~CSyncMLAgent_Recipient() override;
+
+    // One whole session on the selected store (m_pCurDB): 1 when it completed,
+    // 0 otherwise (no store selected, transport, parse or abort failure). On
+    // success the phone's Next anchor becomes the store's anchor and the store
+    // is saved; on failure the store is saved, copied to its backup and its
+    // file removed, so that the next session recovers from the backup. The
+    // store file is removed at the start only when copying it to the backup
+    // succeeded (history is never lost).
+    int Sync() override;
+    // The initial round trip: the phone's first message and the reply. 1 or 0.
+    int Initialization() override;
+    // The round trips of the client and server phases until both are done. 1 or 0.
+    int Synchronization() override;
+
+    // Content-type entry points: select content type, version and store, then
+    // run Sync(). A read entry point loads the store from its file first; a
+    // write entry point uses the store as the host filled it. Result of Sync().
+    int SyncReadPB() override;
+    int SyncWritePB() override;
+    int SyncReadCal() override;
+    int SyncWriteCal() override;
+    int SyncReadTask() override;
+    int SyncWriteTask() override;
+    int SyncReadNote() override;
+    int SyncWriteNote() override;
+    int SyncReadBookMark() override;
+    int SyncWriteBookMark() override;
+    int SyncReadMessage() override;
+    int SyncWriteMessage() override;
+    virtual int SyncReadMms();
+    virtual int SyncWriteMms();
+
+    // Parses the phone's first message (len bytes of XML text) and builds the
+    // reply into `reply`: 1, or 0 when the message is unusable.
+    virtual int ParseInitialMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply);
+    // One message of the client phase (the phone sends its changes); sets
+    // done when the phone's message was Final. 1, or 0 to end the session.
+    virtual int ParseSyncMsgClient(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done);
+    // One message of the server phase: answers the phone's message and adds
+    // the next batch of the PC's pending changes; sets done with the Final
+    // reply. 1, or 0 to end the session (also when a pending change can never
+    // fit into a message: m_nLastStatus is then 413).
+    virtual int ParseSyncMsgServer(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done);
+    // Takes the session parameters from the phone's header and creates the
+    // reply's header. 1, or 0 when the header is null or has no MsgID.
+    virtual int ParseHeader(CSyncMLEmtSyncHdr* header, CSyncMLEmtSyncML& reply);
+    // Adds the Status answering the phone's header to body. 0 for a null body.
+    virtual int MakeReplyHeader(CSyncMLEmtSyncBody* body, bool advance);
+    // Stores the message size that replaces the phone's MaxMsgSize (0: none).
+    // Hides the base's SetMaxMsgSize, which fixes the agent's own limit.
+    virtual void SetMaxMsgSize(int n);
+
+protected:
+    // Checks a Status of the phone against the commands awaiting one and
+    // completes the PC's item it confirms. Always 1.
+    int _ParseStatusEmt(CSyncMLEmt* status);
+
+    // Command handlers: answer one command of the phone in body (CmdIDs
+    // advance when `advance` is set) and apply its changes to the store.
+    // 1, or 0 for a failure that ends the parse.
+    int _ParseAlertEmt(CSyncMLEmt* alert, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParseGetEmt(CSyncMLEmt* get, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParsePutEmt(CSyncMLEmt* put, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParseResultsEmt(CSyncMLEmt* results, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParseSyncEmt(CSyncMLEmt* sync, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParseAddEmt(CSyncMLEmt* add, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParseReplaceEmt(CSyncMLEmt* replace, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParseDelEmt(CSyncMLEmt* del, CSyncMLEmtSyncBody* body, bool advance);
+    int _ParseMapEmt(CSyncMLEmt* map, CSyncMLEmtSyncBody* body, bool ackOnly, bool advance);
+    // Adds a Status to body: CmdID m_nCmdID (advanced when `advance` is set),
+    // MsgRef m_nMsgID, CmdRef, Cmd, TargetRef and SourceRef when not null or
+    // empty, Data code. Returns it; null when memory runs out.
+    CSyncMLEmtStatus* _AddStatus(CSyncMLEmtSyncBody* body, bool advance, int cmdRef, const char* cmd,
+                                 const char* targetRef, const char* sourceRef, int code);
+
+    int m_nAuthStatus;
+    int m_nFixedMaxMsgSize;
+
+    // When clear, the Sync handler answers the inner commands without
+    // applying them to the store (the probe copy of a server-phase reply).
+    bool m_bApplyChanges = true;
+
+private:
+    // Measures the probe copy of a server-phase reply (src/recipient/probe_meter.h).
+    class ProbeMeter;
+
+    // A read entry point: reset the dump counters, select type and store,
+    // load the store, run Sync().
+    int _SyncRead(const char* type, const char* version, CSyncMLDB_CT& store);
+    // A write entry point: the same without loading.
+    int _SyncWrite(const char* type, const char* version, CSyncMLDB_CT& store);
+    // The server phase's batch of pending deletes, or of pending replaces
+    // (add false) or adds (add true); `sent` counts the commands added.
+    int _SendPendingDeletes(CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync, ProbeMeter& meter, int& sent);
+    int _SendPendingChanges(bool add, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync, ProbeMeter& meter,
+                            int& sent);
+    // Ends the session when pending changes can never be sent: 0, m_nLastStatus 413.
+    int _FailUnsendable(const char* kind);
+};

@@ -1,0 +1,224 @@
+// The handlers of the phone's commands: each answers its command with Status
+// elements (and a Results for a device-information Get) and applies the
+// phone's Add, Replace, Delete and Map to the selected store.
+#include <algorithm>
+#include <cctype>
+
+#include "recipient/recipient_text.h"
+#include "syncml/agent_recipient.h"
+#include "syncml/elements.h"
+
+using syncml::recipient::CmdIDOf;
+using syncml::recipient::LeafText;
+using syncml::recipient::LocURIOf;
+using syncml::recipient::NonEmpty;
+using syncml::recipient::ToInt;
+
+namespace {
+
+// What the change handlers read from one item of the phone.
+struct PhoneItem {
+    CxString uid;
+    CxString parent;
+    const char* data = nullptr;
+    int length = 0;
+    bool more = false;
+};
+
+PhoneItem ReadItem(CSyncMLEmtItem& item) {
+    PhoneItem out;
+    out.uid = LocURIOf(item.m_pSource.get());
+    out.parent = LocURIOf(item.m_pSourceParent.get());
+    if (item.m_pData) {
+        int n = 0;
+        const char* value = item.m_pData->GetValue(n);
+        if (value != nullptr && n > 0) {
+            out.data = value;
+            out.length = n;  // a parsed value counts the terminating zero, as the store expects
+        }
+    }
+    out.more = item.m_bMoreData;
+    return out;
+}
+
+}  // namespace
+
+int CSyncMLAgent_Recipient::_ParseAlertEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* alert = static_cast<CSyncMLEmtAlert*>(element);
+    CSyncMLEmtItem* item = alert->GetItem();
+    const CxString target = item ? LocURIOf(item->m_pTarget.get()) : CxString();
+    const CxString source = item ? LocURIOf(item->m_pSource.get()) : CxString();
+    _AddStatus(body, advance, CmdIDOf(alert->m_pCmdID.get()), "Alert", NonEmpty(target), NonEmpty(source), 200);
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParsePutEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* put = static_cast<CSyncMLEmtGetPut*>(element);
+    const CxString source = put->m_pItem ? LocURIOf(put->m_pItem->m_pSource.get()) : CxString();
+    _AddStatus(body, advance, CmdIDOf(put->m_pCmdID.get()), "Put", nullptr, NonEmpty(source), 200);
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParseResultsEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* results = static_cast<CSyncMLEmtResults*>(element);
+    const CxString source = results->m_pItem ? LocURIOf(results->m_pItem->m_pSource.get()) : CxString();
+    _AddStatus(body, advance, CmdIDOf(results->m_pCmdID.get()), "Results", nullptr, NonEmpty(source), 200);
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParseGetEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* get = static_cast<CSyncMLEmtGetPut*>(element);
+    const int cmdID = CmdIDOf(get->m_pCmdID.get());
+    const CxString target = get->m_pItem ? LocURIOf(get->m_pItem->m_pTarget.get()) : CxString();
+    _AddStatus(body, advance, cmdID, "Get", NonEmpty(target), nullptr, 200);
+    if (target.empty()) return 1;
+
+    CxString lower = target;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    CxString document;
+    CxString contentType;
+    if (lower.find("devinf") != CxString::npos && !GetDeviceInfo(document, contentType)) return 0;
+    if (document.empty()) return 0;
+
+    CSyncMLEmtResults* results = body->AddResults();
+    if (results == nullptr) return 0;
+    results->SetCmdID(m_nCmdID);
+    if (advance) ++m_nCmdID;
+    results->SetMsgRef(m_nMsgID);
+    results->SetCmdRef(cmdID);
+    if (!contentType.empty()) {
+        if (CSyncMLEmtMeta* meta = results->CreateMeta()) meta->AddMetInf("Type", contentType.c_str());
+    }
+    results->SetTargetRef(target.c_str());
+    CSyncMLEmtItem* item = results->CreateItem();
+    if (item == nullptr) return 0;
+    if (CSyncMLEmtSource* source = item->CreateSource()) source->SetLoc(target.c_str(), "");
+    item->SetData(document.data(), static_cast<int>(document.size()));
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParseSyncEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* sync = static_cast<CSyncMLEmtSync*>(element);
+    const CxString target = LocURIOf(sync->m_pTarget.get());
+    const CxString source = LocURIOf(sync->m_pSource.get());
+    _AddStatus(body, advance, CmdIDOf(sync->m_pCmdID.get()), "Sync", NonEmpty(target), NonEmpty(source), 200);
+
+    const CxString announced = LeafText(sync->m_pNumberOfChanges.get());
+    const int changes = announced.empty() ? -1 : ToInt(announced.c_str());
+
+    const char* maxObj = sync->m_pMeta ? sync->m_pMeta->GetMaxObjSize() : nullptr;
+    // A limit below one byte would cut large objects into empty chunks for
+    // ever; such an announcement is ignored.
+    if (maxObj != nullptr && *maxObj != 0 && !m_bUserMaxObjSize && ToInt(maxObj) > 0) {
+        m_nMaxObjSize = ToInt(maxObj);
+        if (m_nMaxObjSize > m_nMaxMsgSize) m_nMaxObjSize = (m_nMaxMsgSize / 3) * 2;
+    }
+    if (m_nMaxObjSize == -1 && m_nMaxMsgSize > 0) m_nMaxObjSize = (m_nMaxMsgSize / 3) * 2;
+    _SetReadProgress(changes >= 0 ? changes : 1000);
+
+    // In the probe copy (changes not applied) the inner answers consume no
+    // command number either.
+    const bool inner = m_bApplyChanges;
+    for (int i = 0; i < sync->GetCmdCount(); ++i) {
+        CSyncMLEmt* cmd = sync->GetCmd(i);
+        if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
+        const CxString tag = cmd->m_pTag;
+        if (tag == "Add") {
+            _ParseAddEmt(cmd, body, inner);
+        } else if (tag == "Delete") {
+            _ParseDelEmt(cmd, body, inner);
+        } else if (tag == "Replace") {
+            _ParseReplaceEmt(cmd, body, inner);
+        }
+    }
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* add = static_cast<CSyncMLEmtChange*>(element);
+    const int cmdID = CmdIDOf(add->m_pCmdID.get());
+    for (int i = 0; i < add->GetItemCount(); ++i) {
+        CSyncMLEmtItem* item = add->GetItem(i);
+        if (item == nullptr) return 0;
+        const PhoneItem in = ReadItem(*item);
+        _AddStatus(body, advance, cmdID, "Add", nullptr, NonEmpty(in.uid), in.more ? 213 : 201);
+        if (!m_bApplyChanges || m_pCurDB == nullptr) continue;
+        const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
+        // The store appends the chunks of an added object one after another,
+        // so a chunk followed by more goes in without its parsed terminator;
+        // otherwise the object would hold a zero byte at every chunk border.
+        const int length = in.more && in.length > 1 ? in.length - 1 : in.length;
+        const int handle = m_pCurDB->AddItem(in.data, length, uid, in.more, NonEmpty(in.parent));
+        if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
+        _IncreaseProgress();
+    }
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParseReplaceEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* replace = static_cast<CSyncMLEmtChange*>(element);
+    const int cmdID = CmdIDOf(replace->m_pCmdID.get());
+    for (int i = 0; i < replace->GetItemCount(); ++i) {
+        CSyncMLEmtItem* item = replace->GetItem(i);
+        if (item == nullptr) return 0;
+        const PhoneItem in = ReadItem(*item);
+        _AddStatus(body, advance, cmdID, "Replace", nullptr, NonEmpty(in.uid), in.more ? 213 : 201);
+        if (!m_bApplyChanges || m_pCurDB == nullptr) continue;
+        const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
+        int handle = m_pCurDB->ModifyItem(in.uid, in.data, in.length, in.more);
+        if (handle == -1) {
+            // An item the PC does not know: the replace adds it.
+            handle = m_pCurDB->AddItem(in.data, in.length, uid, in.more, NonEmpty(in.parent));
+            if (handle == -1) return 0;
+            if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
+        } else if (!in.more) {
+            m_pCurDB->CompleteModify(handle);
+        }
+        if (!in.more) _IncreaseProgress();
+    }
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParseDelEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* del = static_cast<CSyncMLEmtChange*>(element);
+    const int cmdID = CmdIDOf(del->m_pCmdID.get());
+    for (int i = 0; i < del->GetItemCount(); ++i) {
+        CSyncMLEmtItem* item = del->GetItem(i);
+        if (item == nullptr) return 0;
+        const CxString uid = LocURIOf(item->m_pSource.get());
+        _AddStatus(body, advance, cmdID, "Delete", nullptr, NonEmpty(uid), 200);
+        if (!m_bApplyChanges || m_pCurDB == nullptr) continue;
+        m_pCurDB->CompleteDelete(m_pCurDB->DeleteItem(uid));
+        _IncreaseProgress();
+    }
+    return 1;
+}
+
+int CSyncMLAgent_Recipient::_ParseMapEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool ackOnly, bool advance) {
+    if (element == nullptr || body == nullptr) return 0;
+    auto* map = static_cast<CSyncMLEmtMap*>(element);
+    if (!ackOnly && m_pCurDB != nullptr) {
+        for (int i = 0; i < map->GetMapItemCount(); ++i) {
+            CSyncMLEmtMapItem* mapItem = map->GetMapItem(i);
+            if (mapItem == nullptr) continue;
+            const CxString target = LocURIOf(mapItem->m_pTarget.get());
+            const CxString source = LocURIOf(mapItem->m_pSource.get());
+            // A map item without both identifiers would give an item an empty uid.
+            if (target.empty() || source.empty()) continue;
+            m_pCurDB->MapUID(target, source);
+        }
+    }
+    const CxString target = LocURIOf(map->m_pTarget.get());
+    const CxString source = LocURIOf(map->m_pSource.get());
+    _AddStatus(body, advance, CmdIDOf(map->m_pCmdID.get()), "Map", NonEmpty(target), NonEmpty(source), 200);
+    return 1;
+}

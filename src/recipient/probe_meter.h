@@ -1,0 +1,70 @@
+// Measuring the probe copy of a server-phase reply in linear time.
+//
+// The server phase stops adding the PC's changes to a message at the first
+// candidate command with which the probe document (the reply plus that
+// candidate) would exceed m_nMaxMsgSize on the wire. Regenerating and
+// re-encoding the whole probe for every candidate costs the square of the
+// message's commands. The meter gives exactly the same decisions in linear
+// time:
+// - It keeps the probe's XML text length: measured once when the candidates
+//   start, then raised by each appended command's own generated length (the
+//   model writes a child's text unchanged into its parent's, so lengths add).
+// - With the XML codec that length is the wire size.
+// - With WBXML the encoding is never larger than the XML text plus
+//   kWbxmlSlack bytes: every construct of the converter shrinks (a tag becomes
+//   one token and an END; text becomes STR_I and a zero byte, two bytes more,
+//   against at least seven bytes of tags around it; a CDATA section becomes
+//   OPAQUE and at most five length bytes against twelve marker bytes; the
+//   declarations and namespace attributes are consumed; a string moves to the
+//   table only when that makes the document smaller). The only growth is the
+//   header: version, public id (two bytes), charset and the table length (at
+//   most five bytes). So while the XML length stays at most
+//   m_nMaxMsgSize - kWbxmlSlack the probe surely fits; past that the probe is
+//   generated and measured exactly with _CalMsgSize, as the plain algorithm
+//   does. tests/recipient/measure_test.cpp checks the bound and the decisions.
+#pragma once
+
+#include "syncml/agent_recipient.h"
+#include "syncml/elements.h"
+
+namespace syncml::recipient {
+
+// Upper bound of (WBXML size - XML text length) of any document the engine builds.
+inline constexpr int kWbxmlSlack = 16;
+
+// Test hook: when set, every decision is also made the plain quadratic way
+// (the whole probe generated and measured with _CalMsgSize); that result is
+// the one used, and any difference from the linear decision is counted.
+extern bool g_measureEveryProbe;
+// Decisions compared, and those where the linear decision or the kept XML
+// length differed from the plain measurement (must stay 0).
+extern long long g_comparedDecisions;
+extern int g_measureMismatches;
+// Counts exact measurements (whole-probe generations) made by the meter.
+extern long long g_exactMeasurements;
+// Largest (wire size - XML text length) seen by an exact measurement.
+extern int g_maxWireExcess;
+
+}  // namespace syncml::recipient
+
+class CSyncMLAgent_Recipient::ProbeMeter {
+public:
+    ProbeMeter(CSyncMLAgent_Recipient& agent, CSyncMLEmtSyncML& probe) : m_agent(agent), m_probe(probe) {}
+
+    // Measures the probe as it stands (before the first candidate). False
+    // when it cannot be generated.
+    bool Start();
+    // A command was appended to the probe.
+    void Grow(CSyncMLEmt& added);
+    // Whether the probe's wire size exceeds m_nMaxMsgSize, exactly as
+    // _CalMsgSize of the generated probe would tell.
+    bool Exceeds();
+
+private:
+    bool _LinearExceeds();
+    bool _ExactExceeds();
+
+    CSyncMLAgent_Recipient& m_agent;
+    CSyncMLEmtSyncML& m_probe;
+    long long m_xmlLength = 0;
+};

@@ -1,0 +1,85 @@
+// The session frame of CSyncMLAgent_Recipient: construction, Sync() with the
+// backup/removal of the store file, and the Initialization and
+// Synchronization loops of round trips with the phone.
+#include "syncml/agent_recipient.h"
+
+#include <memory>
+
+#include "syncml/elements.h"
+
+CSyncMLAgent_Recipient::CSyncMLAgent_Recipient() : m_nAuthStatus(200), m_nFixedMaxMsgSize(0) {}
+
+CSyncMLAgent_Recipient::CSyncMLAgent_Recipient(const CSyncMLAgent_Recipient& other) = default;
+
+CSyncMLAgent_Recipient& CSyncMLAgent_Recipient::operator=(const CSyncMLAgent_Recipient& other) = default;
+
+CSyncMLAgent_Recipient::~CSyncMLAgent_Recipient() = default;
+
+void CSyncMLAgent_Recipient::SetMaxMsgSize(int n) { m_nFixedMaxMsgSize = n; }
+
+int CSyncMLAgent_Recipient::Sync() {
+    if (m_pCurDB == nullptr) return 0;
+    m_nLastStatus = 200;
+    _ResetProgress();
+
+    // From here on the store lives in memory and in the backup file. The store
+    // file is removed only once its copy to the backup succeeded: a failed copy
+    // keeps the file, so the history is never lost. Without a store file,
+    // Backup() reads the backup for recovery and there is nothing to remove.
+    if (m_pCurDB->Backup()) m_pCurDB->Delete();
+
+    if (Initialization() && Synchronization()) {
+        m_strLastAnchor = m_strPeerNextAnchor;
+        m_pCurDB->UpdateAnchor(m_strPeerNextAnchor);
+        m_pCurDB->Save();
+        return 1;
+    }
+    // Failure: what was completed goes into the backup only, so that the next
+    // session runs as a slow sync and recovers from it. The saved file is kept
+    // when it could not be copied.
+    m_pCurDB->Save();
+    if (m_pCurDB->Backup()) m_pCurDB->Delete();
+    return 0;
+}
+
+int CSyncMLAgent_Recipient::Initialization() {
+    int len = 0;
+    unsigned char* buf = _PrepareRevBuf(len);
+    if (buf == nullptr) return 0;
+    if (!ReadMsg(buf, len)) return 0;
+
+    auto reply = std::make_unique<CSyncMLEmtSyncML>();
+    DeclareSyncML(*reply);
+    if (!ParseInitialMsg(buf, len, *reply)) return 0;
+
+    int n = 0;
+    const char* xml = reply->MakeXML(n);
+    if (xml == nullptr || n < 2) return 0;
+    return WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1) ? 1 : 0;
+}
+
+int CSyncMLAgent_Recipient::Synchronization() {
+    bool clientDone = false;
+    bool serverDone = false;
+    for (;;) {
+        int len = 0;
+        unsigned char* buf = _PrepareRevBuf(len);
+        if (buf == nullptr) return 0;
+        if (!ReadMsg(buf, len)) return 0;
+
+        auto reply = std::make_unique<CSyncMLEmtSyncML>();
+        DeclareSyncML(*reply);
+        const int parsed = !clientDone ? ParseSyncMsgClient(buf, len, *reply, clientDone)
+                                       : ParseSyncMsgServer(buf, len, *reply, serverDone);
+        if (!parsed) return 0;
+
+        int n = 0;
+        const char* xml = reply->MakeXML(n);
+        if (xml == nullptr || n < 2) return 0;
+        if (!WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1)) return 0;
+
+        if (clientDone && serverDone) return 1;
+        // An abort is honoured between round trips, after the reply went out.
+        if (_IsAbort()) return 0;
+    }
+}

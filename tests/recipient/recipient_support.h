@@ -1,0 +1,178 @@
+// Test support for the recipient engine: an agent with its protected face
+// opened, builders of phone messages (XML text), a host whose receive side is
+// a small scripted phone, and failure injection (send, receive, abort).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "syncml/agent_recipient.h"
+#include "syncml/callback.h"
+#include "syncml/elements.h"
+#include "support/temp_home.h"
+
+namespace syncml::test {
+
+class RecipientAgent : public CSyncMLAgent_Recipient {
+public:
+    using CSyncMLAgent_Recipient::_ParseAddEmt;
+    using CSyncMLAgent_Recipient::_ParseAlertEmt;
+    using CSyncMLAgent_Recipient::_ParseDelEmt;
+    using CSyncMLAgent_Recipient::_ParseGetEmt;
+    using CSyncMLAgent_Recipient::_ParseMapEmt;
+    using CSyncMLAgent_Recipient::_ParsePutEmt;
+    using CSyncMLAgent_Recipient::_ParseReplaceEmt;
+    using CSyncMLAgent_Recipient::_ParseResultsEmt;
+    using CSyncMLAgent_Recipient::_ParseStatusEmt;
+    using CSyncMLAgent_Recipient::_ParseSyncEmt;
+    using CSyncMLAgent_Recipient::m_bMoreData;
+    using CSyncMLAgent_Recipient::m_bNoNumberOfChanges;
+    using CSyncMLAgent_Recipient::m_bSlowSync;
+    using CSyncMLAgent_Recipient::m_bUserMaxMsgSize;
+    using CSyncMLAgent_Recipient::m_bUserMaxObjSize;
+    using CSyncMLAgent_Recipient::m_nAlertCode;
+    using CSyncMLAgent_Recipient::m_nAuthStatus;
+    using CSyncMLAgent_Recipient::m_nCmdID;
+    using CSyncMLAgent_Recipient::m_nCodec;
+    using CSyncMLAgent_Recipient::m_nFixedMaxMsgSize;
+    using CSyncMLAgent_Recipient::m_nLastStatus;
+    using CSyncMLAgent_Recipient::m_nMaxAddItem;
+    using CSyncMLAgent_Recipient::m_nMaxDeleteItem;
+    using CSyncMLAgent_Recipient::m_nMaxMsgSize;
+    using CSyncMLAgent_Recipient::m_nMaxObjSize;
+    using CSyncMLAgent_Recipient::m_nMaxReplaceItem;
+    using CSyncMLAgent_Recipient::m_nMsgID;
+    using CSyncMLAgent_Recipient::m_nPeerFreeID;
+    using CSyncMLAgent_Recipient::m_nPeerFreeMem;
+    using CSyncMLAgent_Recipient::m_pCurDB;
+    using CSyncMLAgent_Recipient::m_progress;
+    using CSyncMLAgent_Recipient::m_statusWait;
+    using CSyncMLAgent_Recipient::m_strCTType;
+    using CSyncMLAgent_Recipient::m_strLastAnchor;
+    using CSyncMLAgent_Recipient::m_strLocalURI;
+    using CSyncMLAgent_Recipient::m_strPeerLastAnchor;
+    using CSyncMLAgent_Recipient::m_strPeerNextAnchor;
+    using CSyncMLAgent_Recipient::m_strPeerURI;
+    using CSyncMLAgent_Recipient::m_strSourceDB;
+    using CSyncMLAgent_Recipient::m_strTargetDB;
+    using CSyncMLAgent_Recipient::m_strVerCT;
+    // The agent's own (base) message-size limit, which the recipient's
+    // SetMaxMsgSize hides.
+    void FixMaxMsgSize(int n) { CSyncMLAgent::SetMaxMsgSize(n); }
+};
+
+// --- Phone message text --------------------------------------------------------
+// A phone header: MsgID, Target "PC", Source "IMEI:1"/"phone", optional MaxMsgSize and Cred.
+std::string PhoneHeader(int msgID, int maxMsgSize = 0, bool cred = false);
+// A whole message: header + body commands (+ <Final/>).
+std::string PhoneMessage(int msgID, const std::string& commands, bool final, int maxMsgSize = 0,
+                         bool cred = false);
+// The sync Alert of the initial message (Target "./pcdb", Source "./contacts").
+std::string SyncAlert(int cmdID, int code, const std::string& last, const std::string& next);
+// One Add/Replace/Delete item sent by the phone (Source LocURI uid, data in CDATA).
+std::string PhoneItem(const std::string& uid, const std::string& data, bool more = false);
+std::string PhoneCommand(const char* name, int cmdID, const std::string& items, const std::string& meta = "");
+// A Sync of the phone (Target "./pcdb", Source "./contacts") holding commands.
+std::string PhoneSync(int cmdID, const std::string& commands, int numberOfChanges = -1);
+std::string PhoneStatus(int cmdID, int msgRef, int cmdRef, const char* cmd, const std::string& targetRef,
+                        const std::string& sourceRef, int code);
+
+// Parses a message the agent sent (XML text); null when it does not parse.
+std::unique_ptr<CSyncMLEmtSyncML> ParseSent(const std::string& xml);
+// Text of a leaf ("" when absent).
+std::string Text(CSyncMLEmt* leaf);
+
+// --- Scripted phone behind the host's callbacks ---------------------------------
+struct PhoneScript {
+    std::string lastAnchor = "0";     // the phone's Last anchor in its Alert
+    std::string nextAnchor = "1000";
+    int alertCode = 200;
+    int maxMsgSize = 0;               // announced MaxMsgSize (0: none)
+    int maxObjSize = 0;               // the phone's chunk size for its own large items (0: none)
+    // The phone's changes: one entry per client-phase message, each a list of
+    // (command, uid, data); the last message is Final.
+    struct Change {
+        std::string cmd;  // "Add", "Replace", "Delete"
+        std::string uid;
+        std::string data;
+    };
+    std::vector<std::vector<Change>> clientMessages;
+    int statusCodeOverride = 0;       // nonzero: every status for a PC change gets this code
+};
+
+class ScriptedPhone {
+public:
+    explicit ScriptedPhone(PhoneScript script);
+
+    // Callbacks for the agent; the codec says how messages travel.
+    SSyncMLCallBack Callbacks();
+    bool wbxml = false;
+    int failSendAt = -1;       // index of the agent's send that fails (0-based)
+    int failReceiveAt = -1;    // index of the agent's receive that fails
+    int abortAfterSend = -1;   // abort is asked once this many sends happened (>= 1)
+    int garbageAt = -1;        // receive index at which garbage is delivered instead
+
+    // What happened.
+    std::vector<std::string> sent;       // the agent's messages as XML text
+    std::vector<std::string> received;   // the phone's messages as XML text
+    std::map<std::string, std::string> items;  // the phone's store: its uid -> data
+    std::map<std::string, std::string> pcUidOf;  // phone uid -> PC uid (from Adds)
+    int sends = 0;
+    int receives = 0;
+    std::vector<SSyncMLProgress> progress;
+
+    // The next phone message (XML text); empty when the phone has nothing to say.
+    std::string NextMessage();
+
+private:
+    static int Send(void* param, unsigned char* data, int len, const char* type);
+    static int Receive(void* param, unsigned char* buf, int* len, const char* type);
+    static void Progress(void* param, SSyncMLProgress* progress);
+    static int Abort(void* param);
+    std::string StatusesFor(CSyncMLEmtSyncML& msg, int& cmdID, std::string& maps);
+
+    struct Chunk {
+        std::string cmd, uid, data;
+        bool more = false;
+        int size = 0;  // full size, announced on a first chunk
+    };
+    PhoneScript m_script;
+    std::vector<std::vector<Chunk>> m_client;  // client-phase messages, large items split
+    int m_msgID = 0;
+    size_t m_clientIndex = 0;
+    std::map<std::string, std::string> m_partial;  // chunks arriving from the PC
+};
+
+// --- Assertions helpers -----------------------------------------------------------
+// Store file and backup file of the contacts store under a test home's data folder.
+std::filesystem::path StoreFile(const TempHome& home);
+std::filesystem::path BackupFile(const TempHome& home);
+// uid -> data of the items a store holds.
+std::map<std::string, std::string> Contents(CSyncMLDB_CT& store);
+// The items (and anchor) of the backup file, read through a fresh store.
+std::map<std::string, std::string> BackupContents(const TempHome& home, std::string* anchor = nullptr);
+// The data of a parsed item as stored (the parsed terminator removed).
+std::string Strip(const std::string& s);
+// Gives the agent the phone's callbacks and its codec.
+void Attach(RecipientAgent& agent, ScriptedPhone& phone);
+// Kinds of the PC's changes per message ("" for a message without, "Add+Delete" for mixed).
+std::vector<std::string> ChangeKinds(const std::vector<std::string>& sent);
+// The PC's change commands of one message, in document order.
+std::vector<CSyncMLEmtChange*> Changes(CSyncMLEmtSyncML& doc);
+// First status code for the given command in the agent's message (-1: none).
+int StatusFor(const std::string& xml, const std::string& cmd);
+// The first Alert of a message.
+inline CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncML& doc) { return doc.GetSyncBody()->GetFirstAlert(); }
+// Puts items into a store in state 1 under the given uids and sets its anchor.
+void Seed(CSyncMLDB_CT& store, const std::vector<std::pair<std::string, std::string>>& items, const char* anchor);
+
+// WBXML of an XML text (SyncML 1.1), empty on failure.
+std::string ToWbxml(const std::string& xml);
+// XML text of a WBXML message, empty on failure.
+std::string FromWbxml(const std::string& wbxml);
+
+}  // namespace syncml::test

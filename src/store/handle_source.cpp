@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<TickFunction> g_tick{nullptr};
 std::atomic<int> g_lastHandle{0};
+std::atomic<int> g_lastUidNumber{0};
 
 }  // namespace
 
@@ -39,6 +40,22 @@ int LastHandle() {
 
 void RememberHandle(int handle) {
     g_lastHandle.store(handle);
+}
+
+int LastUidNumber() {
+    return g_lastUidNumber.load();
+}
+
+void RememberUidNumber(int number) {
+    g_lastUidNumber.store(number);
+}
+
+int UidNumberFromTick(int32_t tick) {
+    const int number = HandleFromTick(tick);
+    const int last = LastUidNumber();
+    constexpr int kWrapDistance = 1 << 30;
+    if (number <= last && last - number < kWrapDistance) return NextHandle(last);
+    return number;
 }
 
 }  // namespace syncml::store

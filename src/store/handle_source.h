@@ -30,4 +30,14 @@ int NextHandle(int handle);
 int LastHandle();
 void RememberHandle(int handle);
 
+// The same for the numbers of temporary uids.
+int LastUidNumber();
+void RememberUidNumber(int number);
+
+// The number a new temporary uid starts from: the tick as a handle, or the
+// number after the last one handed out when the tick has not moved past it
+// (several uids made within one tick). A tick far below the last number is
+// taken as a wrapped clock and used as it is.
+int UidNumberFromTick(int32_t tick);
+
 }  // namespace syncml::store

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/ticks.h"
 #include "store/guard.h"
 #include "store/handle_source.h"
 #include "syncml/store.h"
@@ -49,16 +48,20 @@ int CSyncMLDB_CT::_GetUniqueHandle() {
     return handle;
 }
 
-// A temporary uid: the tick count after a 1 ms pause, as "%08d". The number is
-// kept positive like a handle, and moved on while an item already has it.
+// A temporary uid: the tick count as "%08d", kept positive like a handle.
+// Uids made within one tick continue after the last number handed out instead
+// of pausing for the tick to move, so entering many items costs no waiting;
+// the number is moved on while an item already has it.
 CxString CSyncMLDB_CT::_MakeNewUID(int /*unused*/) {
     namespace st = syncml::store;
-    syncml::platform::SleepMilliseconds(1);
-    int value = st::HandleFromTick(st::ReadTick());
+    int value = st::UidNumberFromTick(st::ReadTick());
     for (;;) {
         char text[16];
         std::snprintf(text, sizeof text, "%08d", value);
-        if (m_itemList.FindByUid(text) == nullptr && m_backupList.FindByUid(text) == nullptr) return text;
+        if (m_itemList.FindByUid(text) == nullptr && m_backupList.FindByUid(text) == nullptr) {
+            st::RememberUidNumber(value);
+            return text;
+        }
         value = st::NextHandle(value);
     }
 }

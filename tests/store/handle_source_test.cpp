@@ -86,7 +86,20 @@ TEST(HandleSource, TemporaryUidsArePositiveAndUnique) {
     EXPECT_NE(ua, ub);
     StoreProbe small;
     TickScript low({3});
+    store::RememberUidNumber(0);
     EXPECT_EQ(small._MakeNewUID(0), "00000003");
+}
+
+// Uids made within one tick continue after the last one instead of waiting for
+// the tick to move; a later tick is used as it is.
+TEST(HandleSource, TemporaryUidsWithinOneTickAreConsecutive) {
+    // Each AddItem reads the tick twice: once for its handle, once for its uid.
+    TickScript ticks({7000, 7000, 7000, 7000, 7000, 7000, 9000, 9000});
+    store::RememberUidNumber(0);
+    StoreProbe store;
+    std::vector<CxString> uids;
+    for (int i = 0; i < 4; ++i) uids.push_back(store._FindEntry(store.AddItem("d", 1))->uid);
+    EXPECT_EQ(uids, (std::vector<CxString>{"00007000", "00007001", "00007002", "00009000"}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ template <class Base>
 class Opened : public Base {
 public:
     using Base::_ParseStatusEmt;
+    using Base::_PrepareRevBuf;
     using Base::m_bSlowSync;
     using Base::m_bUserMaxMsgSize;
     using Base::m_nAlertCode;

@@ -42,7 +42,8 @@ public:
     // datastore. 0 when an address or datastore is missing (nothing built).
     virtual int PrepareInitMsg(CSyncMLEmtSyncML& doc);
     // Answers the phone's closing message: its Statuses are checked and its
-    // Maps applied and answered, then Final. 1, or 0 for unusable input.
+    // Maps applied and answered, then Final. 1, or 0 for unusable input or
+    // when one of its Statuses rejected a command of the PC.
     virtual int ParseLastMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply);
 
 private:

@@ -170,6 +170,9 @@ int CSyncMLAgent_Originator::ParseLastMsg(unsigned char* buf, int len, CSyncMLEm
             if (!_ParseMapEmt(cmd, out, false, true)) return 0;
         }
     }
+    // As in the server phase, a rejected status of the phone ends the session
+    // (so that Sync() never reports success next to a failing GetLastError()).
+    if (m_nLastStatus != 200 && m_nLastStatus != 212) return 0;
     out->m_bFinal = true;
     return 1;
 }

@@ -102,15 +102,18 @@ protected:
     // applying them to the store (the probe copy of a server-phase reply).
     bool m_bApplyChanges = true;
 
-private:
+protected:
     // Measures the probe copy of a server-phase reply (src/recipient/probe_meter.h).
     class ProbeMeter;
 
+private:
     // A read entry point: reset the dump counters, select type and store,
     // load the store, run Sync().
     int _SyncRead(const char* type, const char* version, CSyncMLDB_CT& store);
     // A write entry point: the same without loading.
     int _SyncWrite(const char* type, const char* version, CSyncMLDB_CT& store);
+
+protected:
     // The server phase's batch of pending deletes, or of pending replaces
     // (add false) or adds (add true); `sent` counts the commands added.
     int _SendPendingDeletes(CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync, ProbeMeter& meter, int& sent);

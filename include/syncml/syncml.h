@@ -7,6 +7,8 @@
 #include "syncml/status_wait.h"
 #include "syncml/agent.h"
 #include "syncml/agent_recipient.h"
+#include "syncml/agent_originator.h"
+#include "syncml/agent_profiles.h"
 #include "syncml/store.h"
 #include "syncml/elements.h"
 #include "syncml/san.h"

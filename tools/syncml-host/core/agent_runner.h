@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/session_driver.h"
+#include "core/sync_peek.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/callback.h"
 
@@ -33,8 +34,37 @@ template <class AgentClass>
 class ProfileAgent final : public AgentClass, public HostAgent {
 public:
     CSyncMLAgent_Recipient& Agent() override { return *this; }
-    bool SlowSync() const override { return this->m_bSlowSync; }
+    bool SlowSync() const override { return slow_ || this->m_bSlowSync; }
     void SetLastAnchor(const char* anchor) override { this->m_strLastAnchor = anchor ? anchor : ""; }
+
+    // The mode shows in the first Alert of each side: 201 (slow sync) from
+    // the phone (which then sends everything, whatever the agent answers) or
+    // from the agent.
+    int ReadMsg(unsigned char*& buf, int& len) override {
+        const int ok = AgentClass::ReadMsg(buf, len);
+        if (ok && !phoneAlert_) phoneAlert_ = SlowAlert(buf, len, slow_);
+        return ok;
+    }
+    int WriteMsg(unsigned char* xml, int len) override {
+        if (!ownAlert_) ownAlert_ = SlowAlert(xml, len, slow_);
+        return AgentClass::WriteMsg(xml, len);
+    }
+
+private:
+    // true when the message text has an Alert; sets `slow` when its code is 201.
+    static bool SlowAlert(const unsigned char* xml, int len, bool& slow) {
+        MessagePeek peek;
+        if (xml == nullptr || len <= 0 ||
+            !PeekMessage(std::string_view(reinterpret_cast<const char*>(xml), static_cast<std::size_t>(len)), peek) ||
+            !peek.hasAlert)
+            return false;
+        slow = slow || peek.alertCode == "201";
+        return true;
+    }
+
+    bool phoneAlert_ = false;
+    bool ownAlert_ = false;
+    bool slow_ = false;
 };
 
 struct Profile {

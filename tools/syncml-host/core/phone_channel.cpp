@@ -44,10 +44,22 @@ void PhoneChannel::Deliver(std::string bytes) {
     cv_.notify_all();
 }
 
-void PhoneChannel::End() {
+void PhoneChannel::End(bool ok) {
     std::lock_guard lock(mutex_);
+    if (ended_) return;
     ended_ = true;
+    endedOk_ = ok;
     cv_.notify_all();
+}
+
+bool PhoneChannel::Ended() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+bool PhoneChannel::EndedOk() const {
+    std::lock_guard lock(mutex_);
+    return endedOk_;
 }
 
 void PhoneChannel::Close() {

@@ -33,8 +33,11 @@ public:
     // channel was closed.
     bool Take(std::string& body);
     void Deliver(std::string bytes);
-    // The agent's session is over: waiting handlers are released.
-    void End();
+    // The agent's session is over (ok: it completed): waiting handlers are
+    // released. Only the first call counts.
+    void End(bool ok);
+    bool Ended() const;
+    bool EndedOk() const;
     // The server stops: a waiting Take gives up at once.
     void Close();
 
@@ -58,6 +61,7 @@ private:
     std::deque<std::string> inbox_;
     std::optional<std::string> reply_;
     bool ended_ = false;
+    bool endedOk_ = false;
     bool closed_ = false;
     bool timedOut_ = false;
     Counts counts_;

@@ -100,8 +100,10 @@ bool MessageText(WireCodec codec, std::string_view bytes, std::string& xml, std:
     }
     unsigned char* out = nullptr;
     int len = 0;
-    if (!SyncMLWBXMLToXML(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), &out,
-                          &len, 0, 0)) {
+    // A document that names no known language is read as SyncML 1.1, then as 1.2.
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    if (!SyncMLWBXMLToXML(in, size, &out, &len, 19, 0) && !SyncMLWBXMLToXML(in, size, &out, &len, 22, 0)) {
         error = "the WBXML message cannot be decoded";
         return false;
     }

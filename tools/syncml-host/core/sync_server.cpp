@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long an HTTP handler waits for the agent's answer to a message.
 constexpr std::chrono::milliseconds kReplyLimit{120000};
+// How long a new session waits for the previous one to write its folder.
+constexpr std::chrono::milliseconds kFinishLimit{10000};
 // With --once: how long the server waits for the closing message of the phone after the session.
 constexpr std::chrono::milliseconds kClosingGrace{3000};
 
@@ -92,20 +94,22 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
 
     std::shared_ptr<PhoneChannel> channel;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (stopping) {
             res.status = 503;
             return;
         }
-        if (live && live->key == key) {
-            channel = live->channel;
-        } else if (std::find(finished.begin(), finished.end(), key) != finished.end()) {
+        const bool late = (live && live->key == key && live->channel->Ended()) ||
+                          std::find(finished.begin(), finished.end(), key) != finished.end();
+        if (late) {
             // The phone's closing message after the PC's final package: acknowledged.
             peek.hasAlert = false;
             reply(200, "");
             closingAnswered = true;
             cv.notify_all();
             return;
+        } else if (live && live->key == key) {
+            channel = live->channel;
         } else if (!peek.hasAlert) {
             res.status = 400;
             res.set_content("no session: the first message of a session carries a sync Alert\n", "text/plain");
@@ -113,7 +117,11 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
         } else {
             const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
             if (datastore == nullptr) return reply(404, "unknown datastore");
+            // A session whose agent is done only writes the folder: wait for it.
+            cv.wait_for(lock, kFinishLimit, [this] { return !live || !live->channel->Ended(); });
             if (live) return reply(503, "another session is running");
+            if (config.once && sessionsEnded > 0) return reply(503, "the server is stopping");
+            closingAnswered = false;
             live = std::make_unique<PhoneSession>();
             live->key = key;
             live->peer = peer;
@@ -130,6 +138,14 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     switch (channel->AwaitReply(out, kReplyLimit)) {
         case PhoneChannel::Await::Reply: res.set_content(out, ContentTypeOf(codec)); break;
         case PhoneChannel::Await::Ended:
+            if (channel->EndedOk()) {  // the phone's closing message, after the agent's last answer
+                peek.hasAlert = false;
+                reply(200, "");
+                std::lock_guard lock(mutex);
+                closingAnswered = true;
+                cv.notify_all();
+                break;
+            }
             res.status = 500;
             res.set_content("the session ended without an answer to this message\n", "text/plain");
             break;
@@ -140,12 +156,29 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     }
 }
 
+// The agent's session, and the channel told as soon as the agent is done
+// (before the folder is written), so that a late message is answered at once.
+class ChannelRunner : public SessionRunner {
+public:
+    ChannelRunner(const Profile& profile, PhoneChannel& channel, bool xml)
+        : inner_(profile, channel.CallBack(), xml), channel_(channel) {}
+    SessionOutcome Run(const DatastoreInfo& datastore, CSyncMLDB_CT& store) override {
+        SessionOutcome outcome = inner_.Run(datastore, store);
+        channel_.End(outcome.ok);
+        return outcome;
+    }
+
+private:
+    AgentRunner inner_;
+    PhoneChannel& channel_;
+};
+
 void SyncServer::Impl::RunSession(PhoneSession* session) {
-    AgentRunner runner(*profile, session->channel->CallBack(), session->codec == WireCodec::Xml);
+    ChannelRunner runner(*profile, *session->channel, session->codec == WireCodec::Xml);
     DatastoreSyncReport report;
     std::string error;
     const bool ok = SyncDatastore(runner, config.data, *session->datastore, report, error);
-    session->channel->End();
+    session->channel->End(false);  // no-op when the runner ended it; else the session never ran
 
     const auto traffic = session->channel->Traffic();
     const double seconds = std::chrono::duration<double>(Clock::now() - session->start).count();
@@ -172,7 +205,6 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
     done.push_back(std::move(live));  // joined by Run or the destructor
     sessionsEnded++;
     lastEnd = Clock::now();
-    closingAnswered = false;
     cv.notify_all();
 }
 
@@ -180,6 +212,7 @@ SyncServer::SyncServer(ServeConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->config = std::move(config);
     impl_->profile = impl_->config.profile ? impl_->config.profile : &Profiles().front();
     impl_->http.set_payload_max_length(16u * 1024 * 1024);
+    impl_->http.set_keep_alive_timeout(2);  // stopping waits for idle kept-alive connections
     impl_->http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
 }
 

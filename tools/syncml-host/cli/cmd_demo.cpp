@@ -25,7 +25,7 @@ public:
         const char* phase = receiving ? "from the phone" : "to the phone  ";
         if (!terminal_) {
             const std::string key = datastore + phase;
-            if (key != lastPhase_) std::cerr << datastore << ": items " << phase << "...\n";
+            if (key != lastPhase_) std::cerr << datastore << ": items " << (receiving ? "from" : "to") << " the phone...\n";
             lastPhase_ = key;
             return;
         }

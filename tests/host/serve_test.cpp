@@ -7,6 +7,8 @@
 
 #include <httplib.h>
 
+#include <csignal>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -287,6 +289,66 @@ TEST_F(Serve, OnceStopsAfterOneSession) {
     EXPECT_EQ(FileContents("calendar").size(), 1u);
     auto res = client_->Post("/sync", "x", "application/vnd.syncml+xml");
     EXPECT_FALSE(res);  // nobody listens any more
+}
+
+}  // namespace
+
+namespace {
+
+// The built tool: `serve --port 0 --once` prints its port, serves one phone
+// session, logs it and exits 0.
+TEST(ServeTool, OnceThroughTheCommandLine) {
+    syncml::test::TempHome home;
+    const fs::path err = home.root() / "serve-stderr";
+    const std::string cmd = "echo $$; exec '" + std::string(SYNCML_HOST_EXE) + "' serve --data '" +
+                            (home.root() / "pc").string() + "' --port 0 --once --timeout 5 2>'" + err.string() +
+                            "' </dev/null";
+    FILE* tool = popen(cmd.c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    int pid = 0;
+    // Whatever happens, the tool does not outlive the test.
+    struct Reaper {
+        FILE*& tool;
+        int& pid;
+        ~Reaper() {
+            if (pid > 0) kill(pid, SIGKILL);
+            if (tool != nullptr) pclose(tool);
+        }
+    } reaper{tool, pid};
+    ASSERT_EQ(std::fscanf(tool, "%d", &pid), 1);
+    int port = 0;
+    for (int i = 0; i < 200 && port == 0; ++i) {
+        const std::string text = ReadFile(err);
+        const auto at = text.find("listening on http://127.0.0.1:");
+        if (at != std::string::npos) port = std::atoi(text.c_str() + at + 30);
+        else std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_GT(port, 0) << ReadFile(err);
+
+    httplib::Client client("127.0.0.1", port);
+    SimulatedPhone phone;
+    phone.AddDatastore("./notes", "text/plain", "1.0").Add("buy milk");
+    ASSERT_TRUE(phone.BeginPhoneSession("./notes", "./Notes"));
+    Drive(phone, client);
+    EXPECT_TRUE(phone.SessionComplete());
+
+    auto exited = std::async(std::launch::async, [&tool] {
+        const int status = pclose(tool);
+        tool = nullptr;
+        return status;
+    });
+    if (exited.wait_for(10s) != std::future_status::ready) {
+        kill(pid, SIGKILL);
+        pid = 0;
+        exited.wait();
+        FAIL() << "serve --once did not stop";
+    }
+    pid = 0;
+    const int status = exited.get();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string log = ReadFile(err);
+    EXPECT_NE(log.find("datastore=notes mode=slow result=ok"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(*fs::directory_iterator(home.root() / "pc" / "notes")), "buy milk");
 }
 
 }  // namespace

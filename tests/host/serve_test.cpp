@@ -179,10 +179,10 @@ TEST_P(ServeCodec, WholeSessionsOverHttpAreSlowThenIncremental) {
     Drive(phone, *client_);
     EXPECT_TRUE(phone.SessionComplete());
     EXPECT_TRUE(Has(contacts, "TEL:+44 1"));
+    ASSERT_TRUE(WaitForLog("sent=1 received=1", 5s)) << ::testing::PrintToString(Log());  // the folder is written
     bool changed = false;
     for (const auto& c : FileContents("contacts")) changed |= c.find("changed on the phone") != std::string::npos;
     EXPECT_TRUE(changed);
-    ASSERT_TRUE(WaitForLog("sent=1 received=1", 5s));
     const auto log = Log();
     ASSERT_EQ(log.size(), 3u);
     for (const char* field : {"peer=127.0.0.1 IMEI:", "datastore=contacts", "mode=two-way", "result=ok", "sent=1",
@@ -190,7 +190,8 @@ TEST_P(ServeCodec, WholeSessionsOverHttpAreSlowThenIncremental) {
         EXPECT_NE(log[2].find(field), std::string::npos) << field << " in " << log[2];
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, ServeCodec, ::testing::Values(Codec::Wbxml, Codec::Xml));
+INSTANTIATE_TEST_SUITE_P(Codecs, ServeCodec, ::testing::Values(Codec::Wbxml, Codec::Xml),
+                         [](const auto& info) { return info.param == Codec::Xml ? "Xml" : "Wbxml"; });
 
 TEST(ServeNames, DatastoreNamesPhonesUseAreKnownOthersAreNot) {
     const std::pair<const char*, const char*> known[] = {

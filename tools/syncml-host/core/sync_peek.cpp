@@ -15,7 +15,8 @@ using Range = std::pair<std::size_t, std::size_t>;  // [begin, end) within the t
 // The content of the first <tag>...</tag> inside `within`, or npos pair.
 // "<tag/>" counts as present and empty. Bounded by `within` throughout.
 bool FindElement(std::string_view xml, Range within, std::string_view tag, Range& inner) {
-    const std::string open = "<" + std::string(tag);
+    std::string open("<");  // built by appending: g++ 12 warns falsely on "<" + string
+    open.append(tag);
     std::size_t pos = within.first;
     while (pos < within.second) {
         pos = xml.find(open, pos);
@@ -31,7 +32,8 @@ bool FindElement(std::string_view xml, Range within, std::string_view tag, Range
         inner = {close + 1, close + 1};
         return true;
     }
-    const std::string end = "</" + std::string(tag) + ">";
+    std::string end("</");
+    end.append(tag).append(">");
     const std::size_t stop = xml.find(end, close + 1);
     if (stop == std::string_view::npos || stop + end.size() > within.second) return false;
     inner = {close + 1, stop};

@@ -296,13 +296,16 @@ TEST_F(Serve, OnceStopsAfterOneSession) {
 
 namespace {
 
-// The built tool: `serve --port 0 --once` prints its port, serves one phone
-// session, logs it and exits 0.
-TEST(ServeTool, OnceThroughTheCommandLine) {
+// The built tool: `serve --port 0` prints its port, serves a phone session,
+// logs it and exits 0 after it with --once, else on SIGINT.
+class ServeTool : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ServeTool, ServesThroughTheCommandLineAndStops) {
+    const bool once = GetParam();
     syncml::test::TempHome home;
     const fs::path err = home.root() / "serve-stderr";
     const std::string cmd = "echo $$; exec '" + std::string(SYNCML_HOST_EXE) + "' serve --data '" +
-                            (home.root() / "pc").string() + "' --port 0 --once --timeout 5 2>'" + err.string() +
+                            (home.root() / "pc").string() + "' --port 0 --timeout 5" + (once ? " --once" : "") + " 2>'" + err.string() +
                             "' </dev/null";
     FILE* tool = popen(cmd.c_str(), "r");
     ASSERT_NE(tool, nullptr);
@@ -333,6 +336,11 @@ TEST(ServeTool, OnceThroughTheCommandLine) {
     Drive(phone, client);
     EXPECT_TRUE(phone.SessionComplete());
 
+    if (!once) {  // without --once the server runs until told to stop
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(kill(pid, 0), 0) << "the server ended by itself";
+        kill(pid, SIGINT);
+    }
     auto exited = std::async(std::launch::async, [&tool] {
         const int status = pclose(tool);
         tool = nullptr;
@@ -342,7 +350,7 @@ TEST(ServeTool, OnceThroughTheCommandLine) {
         kill(pid, SIGKILL);
         pid = 0;
         exited.wait();
-        FAIL() << "serve --once did not stop";
+        FAIL() << "serve did not stop";
     }
     pid = 0;
     const int status = exited.get();
@@ -351,5 +359,8 @@ TEST(ServeTool, OnceThroughTheCommandLine) {
     EXPECT_NE(log.find("datastore=notes mode=slow result=ok"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(*fs::directory_iterator(home.root() / "pc" / "notes")), "buy milk");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stop, ServeTool, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Once" : "OnSigint"; });
 
 }  // namespace

@@ -84,13 +84,17 @@ TEST_F(HostCli, UsageErrorsGiveOneLine) {
     }
 }
 
-TEST_F(HostCli, SessionCommandsAreNotInThisBuild) {
-    for (const char* args : {"demo", "serve --data x --once"}) {
+TEST_F(HostCli, SessionCommandsRefuseWhatTheyCannotUse) {
+    WriteFile(Path("plain-file"), "not a folder");
+    for (std::string args : {"serve --data '" + Path("d") + "' --profile nokia-6230 --once",
+                             "serve --data '" + Path("d") + "' --bind 256.1.1.1 --port 0 --once",
+                             "demo --data '" + Path("plain-file") + "'"}) {
         Result r = Run(args);
         EXPECT_EQ(r.code, 1) << args;
-        EXPECT_EQ(r.ErrLines(), 1);
-        EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
+        EXPECT_EQ(r.ErrLines(), 1) << args << ": " << r.err;
     }
+    Result profile = Run("serve --data '" + Path("d") + "' --profile nokia-6230");
+    EXPECT_NE(profile.err.find("available in this build: recipient"), std::string::npos) << profile.err;
 }
 
 TEST_F(HostCli, ConvertBothWaysWithDetection) {

@@ -1,5 +1,5 @@
 // `syncml-host demo` and `serve`: registered with their options here; the
-// work is done by the session backends of the build (none in this one).
+// work is done by the session backends of the build (cmd_demo.cpp, cmd_serve.cpp).
 #include <memory>
 
 #include "cli/commands.h"
@@ -8,14 +8,15 @@
 namespace syncml::host::cli {
 
 SessionBackends BuiltInSessionBackends() {
-    // The session engine and the phone simulator are not part of this build.
-    return {};
+    return {RunDemoCommand, RunServeCommand};
 }
 
 void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& backends) {
     auto d = std::make_shared<DemoOptions>();
     CLI::App* demo = app.add_subcommand("demo", "Sync a PC folder with the built-in simulated phone");
-    demo->add_option("--data", d->data, "The PC folder (default: a sample folder is made)");
+    demo->add_option("--data", d->data,
+                     "The PC folder; a sample folder is made there when it is missing or empty "
+                     "(default: ./syncml-demo)");
     demo->add_flag("--json", d->json, "Print the summary as JSON");
     auto runDemo = backends.demo;
     demo->callback([d, runDemo, &action] {
@@ -28,14 +29,19 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
     auto s = std::make_shared<ServeOptions>();
     CLI::App* serve = app.add_subcommand("serve", "Serve SyncML over HTTP for phones and other SyncML clients");
     serve->add_option("--data", s->data, "The PC folder")->required();
-    serve->add_option("--port", s->port, "TCP port (default 8080)")->check(CLI::Range(1, 65535));
+    serve->add_option("--port", s->port, "TCP port (default 8080; 0: any free port, printed at start)")
+        ->check(CLI::Range(0, 65535));
     serve->add_option("--bind", s->bind, "Address to listen on (default 127.0.0.1)");
-    serve->add_option("--profile", s->profile, "Phone profile to use");
-    auto* user = serve->add_option("--user", s->user, "User name the phone must give");
-    auto* password = serve->add_option("--password", s->password, "Password the phone must give");
+    serve->add_option("--profile", s->profile, "Phone profile (default and only one in this build: recipient)");
+    auto* user = serve->add_option("--user", s->user, "User name the phone gives (accepted and passed on; not checked yet)");
+    auto* password = serve->add_option("--password", s->password, "Password the phone gives (accepted and passed on; not checked yet)");
     user->needs(password);
     password->needs(user);
+    serve->footer("The phone's credentials (--user, --password) are accepted and handed to the session, but not "
+                  "checked yet: checking them comes in a later version. Binds 127.0.0.1 unless --bind says otherwise.");
     serve->add_flag("--once", s->once, "Stop after one session");
+    serve->add_option("--timeout", s->timeout, "Seconds without a message from the phone that end its session (default 60)")
+        ->check(CLI::Range(1, 86400));
     auto runServe = backends.serve;
     serve->callback([s, runServe, &action] {
         action = [s, runServe] {

@@ -31,6 +31,7 @@ struct ServeOptions {
     std::string user;
     std::string password;
     bool once = false;
+    int timeout = 60;  // seconds a session waits for the phone's next message
 };
 
 // The engines behind `demo` and `serve`. An empty function means the build has
@@ -43,6 +44,8 @@ struct SessionBackends {
 
 // The backends of this build.
 SessionBackends BuiltInSessionBackends();
+int RunDemoCommand(const DemoOptions& options);
+int RunServeCommand(const ServeOptions& options);
 
 void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& backends);
 

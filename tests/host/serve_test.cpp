@@ -1,0 +1,366 @@
+// `serve` end to end: a SyncServer on a free port of 127.0.0.1 and an HTTP
+// client (cpp-httplib) that carries the simulated phone's messages to it and
+// its answers back. Covers whole sessions in both codecs, the datastore
+// names, an unknown datastore, a phone that stops answering (and a phone that
+// asks meanwhile), and --once.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "core/sync_peek.h"
+#include "core/sync_server.h"
+#include "phone_sim.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using syncml::host::DatastoreForUri;
+using syncml::host::ServeConfig;
+using syncml::host::SyncServer;
+using syncml::sim::Codec;
+using syncml::sim::SimulatedPhone;
+using syncml::test::ReadFile;
+using syncml::test::WriteFile;
+
+const std::string kPcCard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nEND:VCARD\r\n";
+const std::string kPhoneCard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Moreau;Lucie\r\nEND:VCARD\r\n";
+
+// The phone's side of one session carried over HTTP.
+struct Exchange {
+    std::vector<int> httpStatus;
+    bool closingAcknowledged = false;
+};
+
+// Posts the phone's messages and hands the answers back to it until the
+// phone has seen the session complete (its closing message is posted too) or
+// has nothing more to say. `stopAfter` > 0: the phone falls silent after that
+// many messages.
+Exchange Drive(SimulatedPhone& phone, httplib::Client& client, int stopAfter = 0) {
+    Exchange ex;
+    const char* type = syncml::sim::ContentTypeOf(phone.Config().codec);
+    for (int i = 0; i < 40; ++i) {
+        if (stopAfter > 0 && i == stopAfter) break;
+        std::vector<unsigned char> buf(1 << 20);
+        int len = static_cast<int>(buf.size());
+        if (!SimulatedPhone::Receive(&phone, buf.data(), &len, type)) break;
+        const bool closing = phone.SessionComplete();
+        auto res = client.Post("/sync", std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len)),
+                               type);
+        if (!res) {
+            ex.httpStatus.push_back(-1);
+            break;
+        }
+        ex.httpStatus.push_back(res->status);
+        if (closing) {
+            ex.closingAcknowledged = res->status == 200;
+            break;
+        }
+        if (res->status != 200) {
+            ADD_FAILURE() << "HTTP " << res->status << ": " << res->body;
+            break;
+        }
+        SimulatedPhone::Send(&phone, reinterpret_cast<unsigned char*>(res->body.data()), static_cast<int>(res->body.size()),
+                             type);
+    }
+    return ex;
+}
+
+class Serve : public ::testing::Test {
+protected:
+    fs::path Data() const { return home_.root() / "pc"; }
+
+    void SetUp() override { fs::create_directories(Data() / "contacts"); }
+
+    void Start(bool once = false, std::chrono::milliseconds idle = 10s) {
+        ServeConfig config;
+        config.data = Data();
+        config.port = 0;
+        config.once = once;
+        config.idleTimeout = idle;
+        config.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex_);
+            log_.push_back(line);
+        };
+        server_ = std::make_unique<SyncServer>(config);
+        std::string error;
+        ASSERT_TRUE(server_->Bind(error)) << error;
+        runner_ = std::async(std::launch::async, [this] { server_->Run(); });
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+        client_->set_read_timeout(30, 0);
+    }
+
+    void TearDown() override {
+        if (server_) {
+            server_->Stop();
+            runner_.wait();
+            server_.reset();
+        }
+    }
+
+    std::vector<std::string> Log() {
+        std::lock_guard lock(logMutex_);
+        return log_;
+    }
+
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const auto& line : Log()) {
+                if (line.find(text) != std::string::npos) return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::vector<std::string> FileContents(const std::string& folder) const {
+        std::vector<std::string> contents;
+        for (const auto& e : fs::directory_iterator(Data() / folder)) contents.push_back(ReadFile(e.path()));
+        std::sort(contents.begin(), contents.end());
+        return contents;
+    }
+
+    static bool Has(const syncml::sim::Datastore& d, const std::string& text) {
+        for (const auto& [uid, data] : d.items) {
+            if (data.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    syncml::test::TempHome home_;
+    std::unique_ptr<SyncServer> server_;
+    std::future<void> runner_;
+    std::unique_ptr<httplib::Client> client_;
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+};
+
+class ServeCodec : public Serve, public ::testing::WithParamInterface<Codec> {};
+
+TEST_P(ServeCodec, WholeSessionsOverHttpAreSlowThenIncremental) {
+    WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
+    Start();
+    SimulatedPhone phone;
+    phone.Config().codec = GetParam();
+    auto& contacts = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    contacts.Add(kPhoneCard);
+
+    // First session: slow; the phone's card becomes a file.
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Exchange first = Drive(phone, *client_);
+    EXPECT_TRUE(phone.SessionComplete()) << ::testing::PrintToString(phone.Log().problems);
+    EXPECT_TRUE(first.closingAcknowledged);
+    ASSERT_TRUE(WaitForLog("mode=slow result=ok", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_EQ(FileContents("contacts").size(), 2u) << ::testing::PrintToString(FileContents("contacts"))
+                                                   << ReadFile(Data() / ".syncml-host" / "contacts.index");
+
+    // Second session: the PC's own card (left for the next session) goes to the phone.
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Drive(phone, *client_);
+    EXPECT_TRUE(phone.SessionComplete());
+    EXPECT_TRUE(Has(contacts, "Lovelace"));
+    EXPECT_EQ(contacts.items.size(), 2u);
+
+    // A change on the phone arrives as a file change; a change on the PC reaches the phone.
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=1", 5s)) << ::testing::PrintToString(Log());
+    const std::string phoneUid = contacts.items.begin()->first;
+    contacts.Replace(phoneUid, contacts.items.begin()->second + "NOTE:changed on the phone\r\n");
+    std::string ada = ReadFile(Data() / "contacts" / "ada.vcf");
+    WriteFile(Data() / "contacts" / "ada.vcf", ada.insert(ada.size() - 11, "TEL:+44 1\r\n"));
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Drive(phone, *client_);
+    EXPECT_TRUE(phone.SessionComplete());
+    EXPECT_TRUE(Has(contacts, "TEL:+44 1"));
+    ASSERT_TRUE(WaitForLog("sent=1 received=1", 5s)) << ::testing::PrintToString(Log());  // the folder is written
+    bool changed = false;
+    for (const auto& c : FileContents("contacts")) changed |= c.find("changed on the phone") != std::string::npos;
+    EXPECT_TRUE(changed);
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 3u);
+    for (const char* field : {"peer=127.0.0.1 IMEI:", "datastore=contacts", "mode=two-way", "result=ok", "sent=1",
+                              "received=1", "deleted=0", "messages=", "bytes=", "duration="})
+        EXPECT_NE(log[2].find(field), std::string::npos) << field << " in " << log[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ServeCodec, ::testing::Values(Codec::Wbxml, Codec::Xml),
+                         [](const auto& info) { return info.param == Codec::Xml ? "Xml" : "Wbxml"; });
+
+TEST(ServeNames, DatastoreNamesPhonesUseAreKnownOthersAreNot) {
+    const std::pair<const char*, const char*> known[] = {
+        {"contacts", "contacts"}, {"./contacts", "contacts"}, {"./Contacts", "contacts"}, {"ADDRESSBOOK", "contacts"},
+        {"card", "contacts"},     {"./contact", "contacts"},  {"calendar", "calendar"},   {"./cal", "calendar"},
+        {"event", "calendar"},    {"todo", "tasks"},          {"./Tasks", "tasks"},       {"task", "tasks"},
+        {"memo", "notes"},        {"./note", "notes"},        {"notes", "notes"},         {"bookmarks", "bookmarks"},
+        {"./SMS", "sms"},         {"mms", "mms"},
+    };
+    for (const auto& [uri, name] : known) {
+        const auto* d = DatastoreForUri(uri);
+        ASSERT_NE(d, nullptr) << uri;
+        EXPECT_STREQ(d->name, name) << uri;
+    }
+    for (const char* uri : {"", "./", "contacts2", "./contacts/x", "../contacts", ".//contacts", "files", " cal"})
+        EXPECT_EQ(DatastoreForUri(uri), nullptr) << uri;
+}
+
+TEST_F(Serve, UnknownDatastoreIsRefusedWithStatus404) {
+    Start();
+    for (Codec codec : {Codec::Wbxml, Codec::Xml}) {
+        SimulatedPhone phone;
+        phone.Config().codec = codec;
+        phone.AddDatastore("./photos", "image/jpeg", "1.0");
+        ASSERT_TRUE(phone.BeginPhoneSession("./photos"));
+        Exchange ex = Drive(phone, *client_);
+        ASSERT_FALSE(ex.httpStatus.empty());
+        if (ex.httpStatus[0] != 200) ADD_FAILURE() << ::testing::PrintToString(phone.Log().messages.back().xml);
+        EXPECT_EQ(ex.httpStatus[0], 200);
+        bool refused = false;
+        for (const auto& s : phone.Log().statusesReceived) refused |= s.cmd == "Alert" && s.code == 404;
+        EXPECT_TRUE(refused) << ::testing::PrintToString(phone.Log().problems);
+        EXPECT_FALSE(phone.SessionComplete());
+    }
+    EXPECT_TRUE(WaitForLog("datastore=./photos result=refused(unknown datastore)", 1s));
+    EXPECT_FALSE(fs::exists(Data() / "photos"));
+    // Not SyncML at all: HTTP 400.
+    auto res = client_->Post("/sync", "hello", "application/vnd.syncml+xml");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+}
+
+TEST_F(Serve, SilentPhoneEndsItsSessionStorePreservedServerGoesOn) {
+    WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
+    Start(false, 400ms);
+    SimulatedPhone phone;
+    auto& contacts = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    contacts.Add(kPhoneCard);
+    for (int i = 0; i < 2; ++i) {  // in step: the PC's card on the phone, the phone's on the PC
+        ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+        Exchange ex = Drive(phone, *client_);
+        ASSERT_TRUE(phone.SessionComplete()) << i << ::testing::PrintToString(ex.httpStatus)
+                                             << ::testing::PrintToString(phone.Log().problems)
+                                             << ::testing::PrintToString(Log());
+    }
+    ASSERT_TRUE(WaitForLog("sent=1", 5s));
+    const std::string index = ReadFile(Data() / ".syncml-host" / "contacts.index");
+
+    // The phone sends a change and falls silent after its first message.
+    contacts.Add("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Okafor;Chidi\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Drive(phone, *client_, 1);
+    // Meanwhile another phone is told that the server is busy.
+    SimulatedPhone other;
+    other.Config().deviceId = "IMEI:2";
+    other.AddDatastore("./calendar", "text/x-vcalendar", "1.0");
+    ASSERT_TRUE(other.BeginPhoneSession("./calendar"));
+    Drive(other, *client_);
+    bool busy = false;
+    for (const auto& s : other.Log().statusesReceived) busy |= s.cmd == "Alert" && s.code == 503;
+    EXPECT_TRUE(busy);
+
+    ASSERT_TRUE(WaitForLog("result=failed(the phone stopped answering", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_EQ(ReadFile(Data() / ".syncml-host" / "contacts.index"), index);
+    EXPECT_EQ(FileContents("contacts").size(), 2u);
+
+    // The server goes on: the phone's next session is incremental and brings the change.
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Drive(phone, *client_);
+    EXPECT_TRUE(phone.SessionComplete());
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=0 received=1", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_EQ(FileContents("contacts").size(), 3u);
+    EXPECT_EQ(contacts.items.size(), 3u);
+}
+
+TEST_F(Serve, OnceStopsAfterOneSession) {
+    Start(true);
+    SimulatedPhone phone;
+    phone.AddDatastore("./calendar", "text/x-vcalendar", "1.0")
+        .Add("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(phone.BeginPhoneSession("./calendar"));
+    Exchange ex = Drive(phone, *client_);
+    EXPECT_TRUE(ex.closingAcknowledged);
+    ASSERT_EQ(runner_.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(server_->SessionsEnded(), 1);
+    EXPECT_EQ(FileContents("calendar").size(), 1u);
+    auto res = client_->Post("/sync", "x", "application/vnd.syncml+xml");
+    EXPECT_FALSE(res);  // nobody listens any more
+}
+
+}  // namespace
+
+namespace {
+
+// The built tool: `serve --port 0` prints its port, serves a phone session,
+// logs it and exits 0 after it with --once, else on SIGINT.
+class ServeTool : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ServeTool, ServesThroughTheCommandLineAndStops) {
+    const bool once = GetParam();
+    syncml::test::TempHome home;
+    const fs::path err = home.root() / "serve-stderr";
+    const std::string cmd = "echo $$; exec '" + std::string(SYNCML_HOST_EXE) + "' serve --data '" +
+                            (home.root() / "pc").string() + "' --port 0 --timeout 5" + (once ? " --once" : "") + " 2>'" + err.string() +
+                            "' </dev/null";
+    FILE* tool = popen(cmd.c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    int pid = 0;
+    // Whatever happens, the tool does not outlive the test.
+    struct Reaper {
+        FILE*& tool;
+        int& pid;
+        ~Reaper() {
+            if (pid > 0) kill(pid, SIGKILL);
+            if (tool != nullptr) pclose(tool);
+        }
+    } reaper{tool, pid};
+    ASSERT_EQ(std::fscanf(tool, "%d", &pid), 1);
+    int port = 0;
+    for (int i = 0; i < 200 && port == 0; ++i) {
+        const std::string text = ReadFile(err);
+        const auto at = text.find("listening on http://127.0.0.1:");
+        if (at != std::string::npos) port = std::atoi(text.c_str() + at + 30);
+        else std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_GT(port, 0) << ReadFile(err);
+
+    httplib::Client client("127.0.0.1", port);
+    SimulatedPhone phone;
+    phone.AddDatastore("./notes", "text/plain", "1.0").Add("buy milk");
+    ASSERT_TRUE(phone.BeginPhoneSession("./notes", "./Notes"));
+    Drive(phone, client);
+    EXPECT_TRUE(phone.SessionComplete());
+
+    if (!once) {  // without --once the server runs until told to stop
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(kill(pid, 0), 0) << "the server ended by itself";
+        kill(pid, SIGINT);
+    }
+    auto exited = std::async(std::launch::async, [&tool] {
+        const int status = pclose(tool);
+        tool = nullptr;
+        return status;
+    });
+    if (exited.wait_for(10s) != std::future_status::ready) {
+        kill(pid, SIGKILL);
+        pid = 0;
+        exited.wait();
+        FAIL() << "serve did not stop";
+    }
+    pid = 0;
+    const int status = exited.get();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string log = ReadFile(err);
+    EXPECT_NE(log.find("datastore=notes mode=slow result=ok"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(*fs::directory_iterator(home.root() / "pc" / "notes")), "buy milk");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, ServeTool, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Once" : "OnSigint"; });
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The serve backend: a SyncServer on the given address until stopped (or
+// after one session with --once), one log line per session on standard error.
+// SIGINT and SIGTERM stop it in order: a running session ends as failed and
+// its store is put back, as for a phone that stops answering.
+#include <pthread.h>
+#include <signal.h>
+
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "core/sync_server.h"
+
+namespace syncml::host::cli {
+
+int RunServeCommand(const ServeOptions& options) {
+    std::string error;
+    const Profile* profile = FindProfile(options.profile, error);
+    if (profile == nullptr) return Fail("serve", error);
+    ServeConfig config;
+    config.data = options.data;
+    config.bind = options.bind;
+    config.port = options.port;
+    config.profile = profile;
+    config.user = options.user;
+    config.password = options.password;
+    config.once = options.once;
+    config.idleTimeout = std::chrono::seconds(options.timeout);
+    auto logMutex = std::make_shared<std::mutex>();
+    config.log = [logMutex](const std::string& line) {
+        std::lock_guard lock(*logMutex);
+        std::cerr << line << std::endl;
+    };
+    // The signals are taken by a thread of their own (sigwait), blocked
+    // everywhere else: the server's threads inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    SyncServer server(config);
+    if (!server.Bind(error)) return Fail("serve", error);
+    std::thread signalWaiter([&server, &stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.Stop();
+    });
+    std::cerr << "syncml-host serve: listening on http://" << options.bind << ":" << server.Port() << "/ (profile "
+              << profile->name << ", data " << options.data << ")" << std::endl;
+    server.Run();
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);  // ends the wait when Run ended for another reason
+    signalWaiter.join();
+    return 0;
+}
+
+}  // namespace syncml::host::cli

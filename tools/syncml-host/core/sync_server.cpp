@@ -1,0 +1,288 @@
+// The HTTP server of `serve` and its phone sessions.
+#include "core/sync_server.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "core/phone_channel.h"
+#include "core/sync_peek.h"
+
+namespace syncml::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an HTTP handler waits for the agent's answer to a message.
+constexpr std::chrono::milliseconds kReplyLimit{120000};
+// How long a new session waits for the previous one to write its folder.
+constexpr std::chrono::milliseconds kFinishLimit{10000};
+// With --once: how long the server waits for the closing message of the phone after the session.
+constexpr std::chrono::milliseconds kClosingGrace{3000};
+
+std::string UtcNow() {
+    char text[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+struct PhoneSession {
+    std::string key;
+    std::string peer;  // address and device
+    const DatastoreInfo* datastore = nullptr;
+    WireCodec codec = WireCodec::Wbxml;
+    std::shared_ptr<PhoneChannel> channel;  // shared with the handlers waiting on it
+    std::thread thread;
+    Clock::time_point start = Clock::now();
+};
+
+}  // namespace
+
+struct SyncServer::Impl {
+    ServeConfig config;
+    const Profile* profile = nullptr;
+    httplib::Server http;
+    int port = 0;
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::unique_ptr<PhoneSession> live;           // the running session, if any
+    std::deque<std::string> finished;             // keys of the last sessions that ended
+    std::deque<std::unique_ptr<PhoneSession>> done;  // ended sessions whose thread is joined later
+    int sessionsEnded = 0;
+    bool closingAnswered = false;
+    bool stopping = false;
+    Clock::time_point lastEnd;
+
+    void Log(const std::string& line) {
+        if (config.log) config.log(UtcNow() + " " + line);
+    }
+
+    void Handle(const httplib::Request& req, httplib::Response& res);
+    void RunSession(PhoneSession* session);
+};
+
+void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
+    const WireCodec codec = CodecOf(req.get_header_value("Content-Type"), req.body);
+    std::string xml, error;
+    MessagePeek peek;
+    if (!MessageText(codec, req.body, xml, error) || !PeekMessage(xml, peek)) {
+        res.status = 400;
+        res.set_content("not a SyncML message" + (error.empty() ? "" : ": " + error) + "\n", "text/plain");
+        return;
+    }
+    const std::string key = peek.sourceUri + "\n" + peek.sessionId;
+    const std::string peer = req.remote_addr + " " + peek.sourceUri;
+    auto reply = [&](int code, const std::string& why) {
+        std::string bytes;
+        if (!MessageBytes(codec, RefusalReply(peek, code), bytes)) {
+            res.status = 500;
+            return;
+        }
+        res.set_content(bytes, ContentTypeOf(codec));
+        if (!why.empty()) Log("peer=" + peer + " datastore=" + peek.alertTarget + " result=refused(" + why + ")");
+    };
+
+    std::shared_ptr<PhoneChannel> channel;
+    {
+        std::unique_lock lock(mutex);
+        if (stopping) {
+            res.status = 503;
+            return;
+        }
+        const bool late = (live && live->key == key && live->channel->Ended()) ||
+                          std::find(finished.begin(), finished.end(), key) != finished.end();
+        if (late) {
+            // The phone's closing message after the PC's final package: acknowledged.
+            peek.hasAlert = false;
+            reply(200, "");
+            closingAnswered = true;
+            cv.notify_all();
+            return;
+        } else if (live && live->key == key) {
+            channel = live->channel;
+        } else if (!peek.hasAlert) {
+            res.status = 400;
+            res.set_content("no session: the first message of a session carries a sync Alert\n", "text/plain");
+            return;
+        } else {
+            const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
+            if (datastore == nullptr) return reply(404, "unknown datastore");
+            // A session whose agent is done only writes the folder: wait for it.
+            cv.wait_for(lock, kFinishLimit, [this] { return !live || !live->channel->Ended(); });
+            if (live) return reply(503, "another session is running");
+            if (config.once && sessionsEnded > 0) return reply(503, "the server is stopping");
+            closingAnswered = false;
+            live = std::make_unique<PhoneSession>();
+            live->key = key;
+            live->peer = peer;
+            live->datastore = datastore;
+            live->codec = codec;
+            live->channel = std::make_shared<PhoneChannel>(config.idleTimeout);
+            channel = live->channel;
+            PhoneSession* session = live.get();
+            session->thread = std::thread([this, session] { RunSession(session); });
+        }
+        channel->Post(req.body);
+    }
+    std::string out;
+    switch (channel->AwaitReply(out, kReplyLimit)) {
+        case PhoneChannel::Await::Reply: res.set_content(out, ContentTypeOf(codec)); break;
+        case PhoneChannel::Await::Ended:
+            if (channel->EndedOk()) {  // the phone's closing message, after the agent's last answer
+                peek.hasAlert = false;
+                reply(200, "");
+                std::lock_guard lock(mutex);
+                closingAnswered = true;
+                cv.notify_all();
+                break;
+            }
+            res.status = 500;
+            res.set_content("the session ended without an answer to this message\n", "text/plain");
+            break;
+        case PhoneChannel::Await::Timeout:
+            res.status = 504;
+            res.set_content("the session did not answer in time\n", "text/plain");
+            break;
+    }
+}
+
+// The agent's session, and the channel told as soon as the agent is done
+// (before the folder is written), so that a late message is answered at once.
+class ChannelRunner : public SessionRunner {
+public:
+    ChannelRunner(const Profile& profile, PhoneChannel& channel, bool xml)
+        : inner_(profile, channel.CallBack(), xml), channel_(channel) {}
+    SessionOutcome Run(const DatastoreInfo& datastore, CSyncMLDB_CT& store) override {
+        SessionOutcome outcome = inner_.Run(datastore, store);
+        channel_.End(outcome.ok);
+        return outcome;
+    }
+
+private:
+    AgentRunner inner_;
+    PhoneChannel& channel_;
+};
+
+void SyncServer::Impl::RunSession(PhoneSession* session) {
+    ChannelRunner runner(*profile, *session->channel, session->codec == WireCodec::Xml);
+    DatastoreSyncReport report;
+    std::string error;
+    const bool ok = SyncDatastore(runner, config.data, *session->datastore, report, error);
+    session->channel->End(false);  // no-op when the runner ended it; else the session never ran
+
+    const auto traffic = session->channel->Traffic();
+    const double seconds = std::chrono::duration<double>(Clock::now() - session->start).count();
+    std::string result = ok ? "ok" : "failed";
+    if (!ok && session->channel->TimedOut()) {
+        result += "(the phone stopped answering for " + std::to_string(config.idleTimeout.count() / 1000) + " s)";
+    } else if (!ok) {
+        result += "(" + error + ")";
+    }
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.2fs", seconds);
+    Log("peer=" + session->peer + " datastore=" + session->datastore->name +
+        " mode=" + (report.outcome.slowSync ? "slow" : "two-way") + " result=" + result +
+        " sent=" + std::to_string(report.plan.added + report.plan.modified + report.plan.deleted) +
+        " received=" + std::to_string(report.finish.written.size()) +
+        " deleted=" + std::to_string(report.finish.removed.size()) +
+        " conflicts=" + std::to_string(report.finish.conflicts.size()) + " messages=" +
+        std::to_string(traffic.messagesIn) + "/" + std::to_string(traffic.messagesOut) + " bytes=" +
+        std::to_string(traffic.bytesIn) + "/" + std::to_string(traffic.bytesOut) + " duration=" + duration);
+
+    std::lock_guard lock(mutex);
+    finished.push_back(session->key);
+    if (finished.size() > 16) finished.pop_front();
+    done.push_back(std::move(live));  // joined by Run or the destructor
+    sessionsEnded++;
+    lastEnd = Clock::now();
+    cv.notify_all();
+}
+
+SyncServer::SyncServer(ServeConfig config) : impl_(std::make_unique<Impl>()) {
+    impl_->config = std::move(config);
+    impl_->profile = impl_->config.profile ? impl_->config.profile : &Profiles().front();
+    impl_->http.set_payload_max_length(16u * 1024 * 1024);
+    impl_->http.set_keep_alive_timeout(2);  // stopping waits for idle kept-alive connections
+    impl_->http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
+}
+
+SyncServer::~SyncServer() {
+    Stop();
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->live) impl_->live->channel->Close();
+    // The session thread moves its session to `done` before it ends.
+    impl_->cv.wait(lock, [this] { return !impl_->live; });
+    auto done = std::move(impl_->done);
+    lock.unlock();
+    for (auto& s : done) {
+        if (s->thread.joinable()) s->thread.join();
+    }
+}
+
+bool SyncServer::Bind(std::string& error) {
+    if (!UseStoresOf(impl_->config.data, error)) return false;
+    if (impl_->config.port == 0) {
+        impl_->port = impl_->http.bind_to_any_port(impl_->config.bind);
+    } else if (impl_->http.bind_to_port(impl_->config.bind, impl_->config.port)) {
+        impl_->port = impl_->config.port;
+    }
+    if (impl_->port <= 0) {
+        error = "cannot listen on " + impl_->config.bind + ":" + std::to_string(impl_->config.port);
+        return false;
+    }
+    return true;
+}
+
+int SyncServer::Port() const {
+    return impl_->port;
+}
+
+void SyncServer::Run() {
+    std::thread listener([this] { impl_->http.listen_after_bind(); });
+    {
+        std::unique_lock lock(impl_->mutex);
+        for (;;) {
+            // Ended sessions' threads are joined here, outside the lock.
+            while (!impl_->done.empty()) {
+                auto s = std::move(impl_->done.front());
+                impl_->done.pop_front();
+                lock.unlock();
+                if (s->thread.joinable()) s->thread.join();
+                lock.lock();
+            }
+            if (impl_->stopping) break;
+            if (impl_->config.once && impl_->sessionsEnded > 0 &&
+                (impl_->closingAnswered || Clock::now() - impl_->lastEnd >= kClosingGrace))
+                break;
+            impl_->cv.wait_for(lock, std::chrono::milliseconds(200));
+        }
+        impl_->stopping = true;
+        if (impl_->live) impl_->live->channel->Close();
+    }
+    impl_->http.stop();
+    listener.join();
+}
+
+void SyncServer::Stop() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+    if (impl_->live) impl_->live->channel->Close();
+    impl_->cv.notify_all();
+}
+
+int SyncServer::SessionsEnded() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sessionsEnded;
+}
+
+}  // namespace syncml::host

@@ -1,0 +1,2 @@
+// Sessions that fail at every message index.
+#include <gtest/gtest.h>

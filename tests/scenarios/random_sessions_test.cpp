@@ -1,0 +1,2 @@
+// Consecutive sessions with random changes on both sides.
+#include <gtest/gtest.h>

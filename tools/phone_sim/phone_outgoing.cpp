@@ -91,7 +91,8 @@ void SimulatedPhone::Session::QueueInitPackage() {
 void SimulatedPhone::Session::PrepareChanges() {
     outgoing.clear();
     if (slow) {
-        for (const auto& [uid, data] : ds->items) outgoing.push_back({"Replace", uid, 0});
+        const char* command = phone.m_config.slowSyncAsAdds ? "Add" : "Replace";
+        for (const auto& [uid, data] : ds->items) outgoing.push_back({command, uid, 0});
     } else {
         for (const std::string& uid : ds->added) outgoing.push_back({"Add", uid, 0});
         for (const std::string& uid : ds->replaced) outgoing.push_back({"Replace", uid, 0});

@@ -96,8 +96,8 @@ int RunSession(Agent& agent, sim::SimulatedPhone& phone, Entry entry) {
 std::string Card(const std::string& name, std::size_t size) {
     std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + name + "\r\n";
     const std::string end = "END:VCARD\r\n";
-    if (size > card.size() + end.size()) {
-        std::string note = "NOTE:";
+    std::string note = "NOTE:";
+    if (size >= card.size() + note.size() + 2 + end.size()) {
         const std::size_t fill = size - card.size() - end.size() - 2;
         while (note.size() < fill) note += static_cast<char>('a' + note.size() % 26);
         note.resize(fill);

@@ -56,7 +56,7 @@ enum class Entry { Read, Write };
 // callbacks and codec, then calls SyncReadPB or SyncWritePB. The result of the entry point.
 int RunSession(Agent& agent, sim::SimulatedPhone& phone, Entry entry);
 
-// A vCard of about `size` bytes (at least the frame), its name line saying `name`.
+// A vCard of `size` bytes (or just its frame when `size` is smaller), its name line saying `name`.
 std::string Card(const std::string& name, std::size_t size = 0);
 
 }  // namespace syncml::scenario

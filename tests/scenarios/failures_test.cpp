@@ -84,11 +84,8 @@ TEST_P(FailureAtEveryMessage, SessionFailsAndTheNextReadSessionRecovers) {
             World w(GetParam());
             const std::vector<std::string> before = w.uid;
             fault.set(w.phone.Faults(), k);
-            if (RunSession(*w.agent, w.phone, Entry::Write) == 1) {
-                // Only a fault after the PC's last message lets the session complete.
-                EXPECT_TRUE(w.phone.SessionComplete());
-                continue;
-            }
+            // Every index lies inside the session (the PC's last message is its last transfer).
+            ASSERT_EQ(RunSession(*w.agent, w.phone, Entry::Write), 0);
             // The failed session: no store file, the backup holds the history's anchor and
             // every item nobody touched; the phone did not move its anchors.
             EXPECT_FALSE(fs::exists(StoreFile(w.home)));

@@ -324,6 +324,55 @@ TEST_P(Scenario, HundredKilobyteItemEachWayInChunks) {
     EXPECT_EQ(file.items, contacts->items);
 }
 
+// Phones of different kinds: each runs a first session and an incremental one with changes on
+// both sides, and both sides end with the same items.
+struct PhoneKind {
+    const char* name;
+    void (*configure)(syncml::sim::PhoneConfig&);
+};
+
+const PhoneKind kPhoneKinds[] = {
+    {"SyncML 1.2", [](syncml::sim::PhoneConfig& c) { c.version = 12; }},
+    {"basic credentials", [](syncml::sim::PhoneConfig& c) { c.user = "user", c.password = "secret"; }},
+    {"WBXML string table", [](syncml::sim::PhoneConfig& c) { c.wbxmlStringTable = true; }},
+    {"no NumberOfChanges", [](syncml::sim::PhoneConfig& c) { c.sendNumberOfChanges = false; }},
+    {"slow sync as Adds", [](syncml::sim::PhoneConfig& c) { c.slowSyncAsAdds = true; }},
+    // The PC cuts objects into chunks of two thirds of the message size; the rest of a
+    // message of 4000 bytes holds the header, the statuses and the command.
+    {"small messages", [](syncml::sim::PhoneConfig& c) { c.maxMsgSize = 4000; }},
+};
+
+TEST_P(Scenario, PhoneKindsConverge) {
+    for (const PhoneKind& kind : kPhoneKinds) {
+        SCOPED_TRACE(kind.name);
+        syncml::test::TempHome ownHome;
+        SimulatedPhone p;
+        p.Config().codec = GetParam();
+        kind.configure(p.Config());
+        Datastore& ds = p.AddDatastore("./contacts", "text/x-vcard", "2.1");
+        const std::string one = ds.Add(Card("One"));
+        ds.Add(Card("Two", 2000));
+        Agent a;
+        ASSERT_EQ(RunSession(a, p, Entry::Read), 1);
+        EXPECT_TRUE(p.SessionComplete());
+        EXPECT_EQ(Data(a.m_dbPB), ds.items);
+        if (!p.Config().user.empty()) {
+            EXPECT_EQ(p.Log().statusesReceived.front().code, 212);
+        }
+
+        ds.Add(Card("Three"));
+        ASSERT_GT(a.m_dbPB.AddItem(CxString(Card("From the PC", 2500))), 0);
+        ASSERT_EQ(a.m_dbPB.ModifyItem(HandleOf(a.m_dbPB, one), CxString(Card("One from the PC"))), 1);
+        ASSERT_EQ(RunSession(a, p, Entry::Write), 1);
+        EXPECT_TRUE(p.SessionComplete());
+        EXPECT_TRUE(p.Log().problems.empty()) << ::testing::PrintToString(p.Log().problems);
+        EXPECT_EQ(Data(a.m_dbPB), ds.items);
+        EXPECT_EQ(ds.items.size(), 4u);
+        EXPECT_EQ(a.m_dbPB.GetNumberOfChanged(), 0);
+        EXPECT_EQ(std::string(a.m_dbPB.GetLastAnchor()), ds.lastAnchor);
+    }
+}
+
 const auto kCodecName = [](const auto& info) { return info.param == Codec::Wbxml ? "Wbxml" : "Xml"; };
 INSTANTIATE_TEST_SUITE_P(Codecs, Scenario, ::testing::Values(Codec::Wbxml, Codec::Xml), kCodecName);
 INSTANTIATE_TEST_SUITE_P(Codecs, Incremental, ::testing::Values(Codec::Wbxml, Codec::Xml), kCodecName);

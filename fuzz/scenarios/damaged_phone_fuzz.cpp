@@ -50,11 +50,17 @@ struct Channel {
     int mode = 0;
     std::string_view damage;
     int received = 0;
+    int polls = 0;
 
     static int Send(void* param, unsigned char* data, int len, const char* type) {
         return syncml::sim::SimulatedPhone::Send(static_cast<Channel*>(param)->phone, data, len, type);
     }
-    static int Abort(void* param) { return syncml::sim::SimulatedPhone::Abort(static_cast<Channel*>(param)->phone); }
+    // The host gives up after many rounds, as a host's time-out would: a damaged message may
+    // leave both sides waiting for the other's Final, which only the host can end.
+    static int Abort(void* param) {
+        auto* ch = static_cast<Channel*>(param);
+        return ++ch->polls > 300 || syncml::sim::SimulatedPhone::Abort(ch->phone);
+    }
     static int Receive(void* param, unsigned char* buf, int* pLen, const char* type) {
         auto* ch = static_cast<Channel*>(param);
         const int capacity = pLen ? *pLen : 0;
@@ -128,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         contacts.Add("BEGIN:VCARD\r\nNOTE:" + std::string(3000, 'x') + "\r\nEND:VCARD\r\n");
     }
     channel = Channel{&phone, 1 + data[1] % 8, data[2] % 4,
-                      std::string_view(reinterpret_cast<const char*>(data + 3), size - 3), 0};
+                      std::string_view(reinterpret_cast<const char*>(data + 3), size - 3), 0, 0};
     const int result = RunSession(agent, phone, channel, (config & 2) != 0);
     // A failed session keeps the history in the backup and leaves no store file.
     if (result == 0 && (config & 16) && (fs::exists(folder / "SyncMLDB_CT.dbx") ||

@@ -373,6 +373,51 @@ TEST_P(Scenario, PhoneKindsConverge) {
     }
 }
 
+// The Final of the phone's Sync message gets lost on the way (XML text, so it can be cut
+// out): the PC asks for the next message of the phone's package, the phone ends its package
+// again, and the session completes instead of both sides waiting for the other for ever.
+struct LosingFinal {
+    SimulatedPhone* phone = nullptr;
+    int received = 0;
+    static int Send(void* p, unsigned char* data, int len, const char* type) {
+        return SimulatedPhone::Send(static_cast<LosingFinal*>(p)->phone, data, len, type);
+    }
+    static int Receive(void* p, unsigned char* buf, int* len, const char* type) {
+        auto* self = static_cast<LosingFinal*>(p);
+        if (!SimulatedPhone::Receive(self->phone, buf, len, type)) return 0;
+        if (++self->received != 2) return 1;
+        std::string msg(reinterpret_cast<char*>(buf), static_cast<std::size_t>(*len));
+        const std::size_t at = msg.find("<Final/>");
+        if (at != std::string::npos) msg.erase(at, 8);
+        std::copy(msg.begin(), msg.end(), buf);
+        *len = static_cast<int>(msg.size());
+        return 1;
+    }
+    static int Abort(void* p) { return SimulatedPhone::Abort(static_cast<LosingFinal*>(p)->phone); }
+};
+
+TEST(LostFinal, ThePhoneEndsItsPackageAgainWhenThePcAsksForMore) {
+    syncml::test::TempHome home;
+    SimulatedPhone phone;
+    phone.Config().codec = Codec::Xml;
+    Datastore& ds = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    ds.Add(Card("One"));
+    ds.Add(Card("Two"));
+    Agent agent;
+    LosingFinal channel{&phone};
+    SSyncMLCallBack cb{&channel, &LosingFinal::Send, &LosingFinal::Receive, nullptr, &LosingFinal::Abort};
+    ASSERT_EQ(agent.SetCallBack(&cb), 1);
+    agent.SetXMLCodec();
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    // Without an answer to the PC's Alert 222 the session would never end: the abort stops it.
+    phone.Faults().abortFromPoll = 50;
+    ASSERT_EQ(agent.SyncReadPB(), 1);
+    EXPECT_LT(phone.Log().abortPolls, 10);
+    EXPECT_TRUE(phone.SessionComplete());
+    EXPECT_EQ(Data(agent.m_dbPB), ds.items);
+    EXPECT_EQ(std::string(agent.m_dbPB.GetLastAnchor()), ds.lastAnchor);
+}
+
 const auto kCodecName = [](const auto& info) { return info.param == Codec::Wbxml ? "Wbxml" : "Xml"; };
 INSTANTIATE_TEST_SUITE_P(Codecs, Scenario, ::testing::Values(Codec::Wbxml, Codec::Xml), kCodecName);
 INSTANTIATE_TEST_SUITE_P(Codecs, Incremental, ::testing::Values(Codec::Wbxml, Codec::Xml), kCodecName);

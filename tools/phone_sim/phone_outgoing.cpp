@@ -197,10 +197,10 @@ void SimulatedPhone::Session::QueueSyncMessage() {
     if (final) ourPackageDone = true;
 }
 
-void SimulatedPhone::Session::QueueAnswerMessage(bool final) {
+void SimulatedPhone::Session::QueueAnswerMessage(bool final, bool closing) {
     const std::string header = HeaderXml(NextHeader(false));
     int cmdId = 1;
-    std::string body = AnswersXml(cmdId, final);
+    std::string body = AnswersXml(cmdId, closing);
     if (!final) {
         // Ask for the PC's next message.
         awaiting[{msgId, cmdId}] = Awaiting{"Alert", {}, 200, true};

@@ -68,7 +68,8 @@ bool ReadStoreFile(const fs::path& file, FileContents& out) {
     // A fresh store reads only its own file name: put the file there for the read, then
     // restore what was there.
     const fs::path own = file.parent_path() / "SyncMLDB_CT.dbx";
-    const bool same = fs::equivalent(file, own);
+    std::error_code ec;
+    const bool same = fs::equivalent(file, own, ec);
     const bool had = fs::exists(own);
     const std::string saved = had && !same ? test::ReadFile(own) : std::string();
     if (!same) fs::copy_file(file, own, fs::copy_options::overwrite_existing);

@@ -41,6 +41,31 @@ PhoneItem ReadItem(CSyncMLEmtItem& item) {
     return out;
 }
 
+// Adds an item of the phone to the store. After a failed session the store recovers an item
+// whose uid its backup knows with the backup's handle and the backup's data, and that data
+// may be older than what the phone sends now (the phone changed the item in the meantime).
+// The phone's bytes are then put in, keeping the recovered handle; a first chunk leaves the
+// item open for the chunks that follow. `replaced` tells that the item must be completed as
+// a replace (it is no longer a pending add). The handle, or -1.
+int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
+                 const char* parent, bool& replaced) {
+    replaced = false;
+    const int count = db.GetItemCount();
+    const int handle = db.AddItem(data, length, uid, more, parent);
+    if (handle == -1 || uid == nullptr || db.GetItemCount() == count) return handle;  // a next chunk
+    char* held = nullptr;
+    int heldLength = 0;
+    db.GetItem(handle, held, heldLength);
+    const bool same = heldLength == length && (length == 0 || std::equal(held, held + length, data));
+    delete[] held;
+    if (same && !more) return handle;
+    // A new item already holds these bytes, so putting them in again changes nothing for it.
+    db.ModifyItem(handle, CxString(data, static_cast<std::size_t>(length)));
+    if (more) db.ModifyItem(*uid, data, length, true);
+    replaced = !more;
+    return handle;
+}
+
 }  // namespace
 
 int CSyncMLAgent_Recipient::_ParseAlertEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
@@ -155,8 +180,10 @@ int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody
         // so a chunk followed by more goes in without its parsed terminator;
         // otherwise the object would hold a zero byte at every chunk border.
         const int length = in.more && in.length > 1 ? in.length - 1 : in.length;
-        const int handle = m_pCurDB->AddItem(in.data, length, uid, in.more, NonEmpty(in.parent));
-        if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
+        bool replaced = false;
+        const int handle = AddPhoneItem(*m_pCurDB, in.data, length, uid, in.more, NonEmpty(in.parent), replaced);
+        if (replaced) m_pCurDB->CompleteModify(handle);
+        else if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
         _IncreaseProgress();
     }
     return 1;
@@ -176,9 +203,11 @@ int CSyncMLAgent_Recipient::_ParseReplaceEmt(CSyncMLEmt* element, CSyncMLEmtSync
         int handle = m_pCurDB->ModifyItem(in.uid, in.data, in.length, in.more);
         if (handle == -1) {
             // An item the PC does not know: the replace adds it.
-            handle = m_pCurDB->AddItem(in.data, in.length, uid, in.more, NonEmpty(in.parent));
+            bool replaced = false;
+            handle = AddPhoneItem(*m_pCurDB, in.data, in.length, uid, in.more, NonEmpty(in.parent), replaced);
             if (handle == -1) return 0;
-            if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
+            if (replaced) m_pCurDB->CompleteModify(handle);
+            else if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
         } else if (!in.more) {
             m_pCurDB->CompleteModify(handle);
         }

@@ -91,7 +91,8 @@ void SimulatedPhone::Session::QueueInitPackage() {
 void SimulatedPhone::Session::PrepareChanges() {
     outgoing.clear();
     if (slow) {
-        for (const auto& [uid, data] : ds->items) outgoing.push_back({"Replace", uid, 0});
+        const char* command = phone.m_config.slowSyncAsAdds ? "Add" : "Replace";
+        for (const auto& [uid, data] : ds->items) outgoing.push_back({command, uid, 0});
     } else {
         for (const std::string& uid : ds->added) outgoing.push_back({"Add", uid, 0});
         for (const std::string& uid : ds->replaced) outgoing.push_back({"Replace", uid, 0});
@@ -196,10 +197,10 @@ void SimulatedPhone::Session::QueueSyncMessage() {
     if (final) ourPackageDone = true;
 }
 
-void SimulatedPhone::Session::QueueAnswerMessage(bool final) {
+void SimulatedPhone::Session::QueueAnswerMessage(bool final, bool closing) {
     const std::string header = HeaderXml(NextHeader(false));
     int cmdId = 1;
-    std::string body = AnswersXml(cmdId, final);
+    std::string body = AnswersXml(cmdId, closing);
     if (!final) {
         // Ask for the PC's next message.
         awaiting[{msgId, cmdId}] = Awaiting{"Alert", {}, 200, true};

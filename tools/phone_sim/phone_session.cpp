@@ -50,6 +50,7 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
     Answer(0, "SyncHdr", hdr->TextAt("Target/LocURI"), hdr->TextAt("Source/LocURI"), 200);
 
     pcFinal = body->Has("Final");
+    pcAskedNext = false;
     bool sawAlert206 = false;
     for (const XmlNode& cmd : body->children) {
         if (cmd.name == "Final") continue;
@@ -61,7 +62,7 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
     case Stage::AwaitPcAlert:
         if (!sawAlert206 || !ds) {
             Problem(sawAlert206 ? "the PC alerted an unknown datastore" : "the PC's first message has no Alert 206");
-            QueueAnswerMessage(true);
+            QueueAnswerMessage(true, true);
             stage = Stage::Failed;
             return;
         }
@@ -83,11 +84,15 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
                 Problem("the PC ended its package inside chunked item " + incoming->uid);
                 incoming.reset();
             }
-            QueueAnswerMessage(true);
+            QueueAnswerMessage(true, true);
             Commit();
             stage = Stage::Closing;
+        } else if (pcAskedNext) {
+            // The PC asks for more of the phone's package, which already ended (its Final got
+            // lost on the way): the phone ends its package again instead of asking back.
+            QueueAnswerMessage(true, false);
         } else {
-            QueueAnswerMessage(false);
+            QueueAnswerMessage(false, false);
         }
         break;
     case Stage::Closing:
@@ -162,7 +167,9 @@ void SimulatedPhone::Session::HandleCommand(const XmlDocument& doc, const XmlNod
         } else if (code == 200 || code == 201) {
             // The PC's sync Alert decides the mode only while the phone waits for it.
             if (code == 201 && stage == Stage::AwaitInitReply) slow = true;
-        } else if (code != 222) {
+        } else if (code == 222) {
+            pcAskedNext = true;
+        } else {
             answer = 406;
             Problem("unsupported alert code " + std::to_string(code));
         }

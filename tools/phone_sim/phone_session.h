@@ -67,6 +67,7 @@ struct SimulatedPhone::Session {
     bool ourPackageDone = false;   // the phone's last Sync message (with Final) went out
     bool complete = false;
     bool pcFinal = false;
+    bool pcAskedNext = false;      // the PC's message carried an Alert 222 (next message, please)
 
     std::vector<StatusRecord> answers;                // statuses for the next message
     std::vector<std::pair<int, int>> resultsToSend;   // device-information Results (msgRef, cmdRef)
@@ -101,7 +102,9 @@ struct SimulatedPhone::Session {
     void QueueInitPackage();
     void PrepareChanges();
     void QueueSyncMessage();
-    void QueueAnswerMessage(bool final);
+    // Statuses (and Map) for the PC; final: the message ends a package of the phone (closing:
+    // the PC's last package was answered, so held Maps go out too); else an Alert 222 follows.
+    void QueueAnswerMessage(bool final, bool closing);
     int MessageLimit() const;
     std::size_t WireSize(const std::string& xml);
     std::string DevInfType() const;

@@ -44,6 +44,7 @@ struct PhoneConfig {
     bool sendNumberOfChanges = true;
     bool mapsInClosingMessage = false;  // hold the Map for the PC's Adds until the message that
                                         // answers the PC's final package (else: the next message)
+    bool slowSyncAsAdds = false;  // a slow sync sends every item as Add (as some phones do), not as Replace
     bool forceSlowSync = false;  // the next sync Alert asks for a slow sync (201) whatever the anchors
     int anchorSeed = 1000;       // Next anchors are the decimal numbers from here on, one per session
 };

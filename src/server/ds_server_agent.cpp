@@ -70,6 +70,9 @@ CDS_Server_Agent& CDS_Server_Agent::operator=(const CDS_Server_Agent& other) {
 CDS_Server_Agent::~CDS_Server_Agent() = default;
 
 int CDS_Server_Agent::EncodeSAN(unsigned char*& pkg, int& len) {
+    // Cleared first, so that a refusal never leaves the caller a stale pointer.
+    pkg = nullptr;
+    len = 0;
     if (m_san.GetVersion() == 0) m_san.SetVersion(12);
     for (const char* type : kTypesNeedingItem) {
         if (strcasecmp(m_strCTType.c_str(), type) == 0) {
@@ -77,8 +80,6 @@ int CDS_Server_Agent::EncodeSAN(unsigned char*& pkg, int& len) {
             break;
         }
     }
-    pkg = nullptr;
-    len = 0;
     return m_san.EncodeData(pkg, len) ? 1 : 0;
 }
 

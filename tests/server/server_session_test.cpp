@@ -1,12 +1,14 @@
 // Whole server-alerted sessions against the phone simulator: the notification
 // goes out first through the send callback, the phone opens its session in
 // answer and the agent serves it to the end; the message agents' Add items.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "phone_sim.h"
+#include "platform/diagnostics.h"
 #include "san_push.h"
 #include "server_agent_support.h"
 #include "support/temp_home.h"
@@ -157,6 +159,26 @@ TEST(ServerSession, APhoneThatCannotUseTheNotificationLeavesTheAgentWaitingInVai
     ASSERT_EQ(push.Pushes().size(), 1u);
     EXPECT_FALSE(push.Pushes()[0].sessionBegun);
     EXPECT_FALSE(phone.SessionComplete());
+}
+
+TEST(ServerSession, WithDiagnosticsOnTheNotificationIsDumpedUnderTheFirstMessageNumber) {
+    TempHome home;
+    std::filesystem::create_directories(syncml::platform::DiagnosticsFolder());
+    WriteFile(syncml::platform::DiagnosticsMarkerPath(), "");
+    syncml::sim::PhoneConfig config;
+    config.version = 12;
+    SimulatedPhone phone(config);
+    phone.AddDatastore("./contacts", "text/x-vcard", "2.1").Add(Card("Phone One"));
+    SanPushPhone push(phone);
+    CDS_Server_Agent agent;
+    agent.GetSAN()->SetServerURI("PC Suite");
+    agent.GetSAN()->CreateSyncItem(206, 7, "./contacts");
+    SSyncMLCallBack cb = push.CallBack();
+    ASSERT_EQ(agent.SetCallBack(&cb), 1);
+    ASSERT_EQ(agent.SyncReadPB(), 1) << Problems(phone, &push);
+    ASSERT_EQ(push.Pushes().size(), 1u);
+    EXPECT_EQ(ReadFile(syncml::platform::DiagnosticsFile("SAN_Msg_1.bin")), push.Pushes()[0].bytes);
+    EXPECT_FALSE(std::filesystem::exists(syncml::platform::DiagnosticsFile("SAN_Msg_2.bin")));
 }
 
 TEST(ServerSession, MessageAgentAddsAddressTheMessageAndItsFolder) {

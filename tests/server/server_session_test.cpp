@@ -124,11 +124,10 @@ TEST_P(Codecs, DsServerPushesThenServesThePhonesSessionBothWays) {
 
     // The phone's two cards reached the store, the PC's card reached the phone.
     int handle = 0;
-    char* data = nullptr;
-    int length = 0;
+    CxString text;
     int phoneCards = 0;
-    for (int i = 0; agent.m_dbPB.GetItemByIndex(i, handle, data, length); ++i) {
-        if (std::string(data, static_cast<std::size_t>(length)).find("Phone ") != std::string::npos) ++phoneCards;
+    for (int i = 0; agent.m_dbPB.GetItemByIndex(i, handle, text); ++i) {
+        if (text.find("Phone ") != std::string::npos) ++phoneCards;
     }
     EXPECT_EQ(phoneCards, 3);
     EXPECT_EQ(agent.m_dbPB.GetItemCount(), 4);

@@ -56,6 +56,8 @@ struct SentAdd {
     bool hasItemMeta = false;
     std::string mark;  // the Item Meta's "Mark", "" when absent
     std::string type;  // the command Meta's "Type"
+    std::string size;  // the command Meta's "Size", "" when absent
+    bool moreData = false;
 };
 
 inline std::string LocOf(CSyncMLEmtLocation* loc) {
@@ -85,12 +87,15 @@ inline std::vector<SentAdd> AddsOf(const std::string& xml) {
             if (add->m_pMeta) {
                 const char* t = add->m_pMeta->GetMetInf("Type");
                 a.type = t ? t : "";
+                const char* size = add->m_pMeta->GetMetInf("Size");
+                a.size = size ? size : "";
             }
             if (CSyncMLEmtItem* item = add->GetItemCount() > 0 ? add->GetItem(0) : nullptr) {
                 a.target = LocOf(item->m_pTarget.get());
                 a.source = LocOf(item->m_pSource.get());
                 a.targetParent = LocOf(item->m_pTargetParent.get());
                 a.hasItemMeta = item->m_pMeta != nullptr;
+                a.moreData = item->m_bMoreData;
                 if (item->m_pMeta) {
                     const char* m = item->m_pMeta->GetMetInf("Mark");
                     a.mark = m ? m : "";

@@ -262,4 +262,37 @@ TEST(ServerSession, MessageAgent11MarksMessagesOfTheSentAndInboxFolders) {
     EXPECT_EQ(messages.items.size(), 3u);
 }
 
+TEST(ServerSession, MessageAgentsSendALargeMessageInChunksEachAddressedAlike) {
+    TempHome home;
+    syncml::sim::PhoneConfig config;
+    config.maxObjSize = 64;
+    SimulatedPhone phone(config);
+    auto& messages = phone.AddDatastore("./Messages", "text/x-vMessage", "1.1");
+    phone.BeginPcSession();
+    OpenedServer<CNokia_Message_Agent11> agent;
+    agent.SetClientDB("./Messages", "");
+    agent.SetServerDB("./pcmessages", "");
+    SSyncMLCallBack cb = phone.CallBack();
+    ASSERT_EQ(agent.SetCallBack(&cb), 1);
+    const std::string body = Sms(std::string(200, 'x'));
+    const CxString uid = "./4097/4099/70";
+    agent.m_dbMessage.AddItem(body.data(), static_cast<int>(body.size()), &uid, false, "./4097/4099");
+    Paired(agent, agent.m_dbMessage, messages);
+
+    ASSERT_EQ(agent.SyncWriteMessage(), 1) << Problems(phone, nullptr);
+    EXPECT_EQ(Problems(phone, nullptr), "");
+    const std::vector<SentAdd> adds = AllAdds(phone);
+    ASSERT_GE(adds.size(), 4u);  // 228 bytes in chunks of at most 64
+    for (std::size_t i = 0; i < adds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(adds[i].target, "./4097/4099/70");
+        EXPECT_EQ(adds[i].source, "./4097/4099/70");
+        EXPECT_EQ(adds[i].mark, "send");
+        EXPECT_EQ(adds[i].size, i == 0 ? std::to_string(body.size()) : "");
+        EXPECT_EQ(adds[i].moreData, i + 1 < adds.size());
+    }
+    ASSERT_EQ(messages.items.size(), 1u);
+    EXPECT_EQ(messages.items.begin()->second, body);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ public:
     // SyncML 1.2 settings: VerDTD "1.2", VerProto "SyncML/1.2", WBXML
     // language 22 and version 2; the notification package starts empty.
     CDS_Server_Agent();
+    // Copies carry the whole notification package (items and vendor data).
     CDS_Server_Agent(const CDS_Server_Agent& other);
     CDS_Server_Agent& operator=(const CDS_Server_Agent& other);
     ~CDS_Server_Agent() override;
@@ -75,7 +76,8 @@ public:
     // As CDS_Server_Agent::WriteSAN (content type "application/vnd.syncml.ds.notification").
     int WriteSAN(unsigned char* pkg, int len) override;
     // Replaces m_san by src's digest, UI mode, initiator bit, server identifier
-    // and its first sync item only; a null src only clears m_san.
+    // and its first sync item only; a null src only clears m_san; the agent's
+    // own package (GetSAN()) is left as it is.
     virtual void AssignSan(CSAN_Encoder* src);
 
 private:

@@ -41,6 +41,9 @@ int CNokia_Message_Agent::EncodeSAN(unsigned char*& pkg, int& len) {
 int CNokia_Message_Agent::WriteSAN(unsigned char* pkg, int len) { return _PushSAN(pkg, len, kSanContentType); }
 
 void CNokia_Message_Agent::AssignSan(CSAN_Encoder* src) {
+    // Assigning the agent's own package would clear it before reading it:
+    // it keeps its values instead.
+    if (src == &m_san) return;
     m_san.Reset();
     if (src == nullptr) return;
     m_san.SetDigestValue(src->GetDigestValue(), 16);

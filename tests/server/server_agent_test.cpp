@@ -220,6 +220,11 @@ TEST(MessageAgent, AssignSanTakesTheFirstSyncOnly) {
     EXPECT_EQ(pushed.GetSyncNum(), 1);
     EXPECT_TRUE(pushed.Vendor().empty());
 
+    // Its own package keeps its values.
+    agent.AssignSan(agent.GetSAN());
+    EXPECT_STREQ(agent.GetSAN()->GetServerURI(), "com.example.ds");
+    EXPECT_EQ(agent.GetSAN()->GetSyncType(0), source.GetSyncType(0));
+
     agent.AssignSan(nullptr);
     EXPECT_EQ(agent.GetSAN()->GetSyncType(0), -1);
     EXPECT_STREQ(agent.GetSAN()->GetServerURI(), "");

@@ -9,6 +9,7 @@
 #include "syncml/agent_recipient.h"
 #include "syncml/agent_originator.h"
 #include "syncml/agent_profiles.h"
+#include "syncml/agent_server.h"
 #include "syncml/store.h"
 #include "syncml/elements.h"
 #include "syncml/san.h"

@@ -1,0 +1,110 @@
+// Shared helpers of the server-agent tests: the agents with their protected
+// face opened, a host that records what the agent sends, and readers of the
+// Add items the PC sent.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "syncml/agent_server.h"
+#include "syncml/elements.h"
+
+namespace syncml::test {
+
+template <class Base>
+class OpenedServer : public Base {
+public:
+    using Base::m_nLastStatus;
+    using Base::m_strLastAnchor;
+    using Base::m_nMaxMsgSize;
+    using Base::m_nWBXMLLang;
+    using Base::m_nWBXMLVersion;
+    using Base::m_pCurDB;
+    using Base::m_strCTType;
+    using Base::m_strServerDB;
+    using Base::m_strTargetDB;
+    using Base::m_strVerCT;
+    using Base::m_strVerDTD;
+    using Base::m_strVerProto;
+};
+
+// A host whose send callback records every message with its content type
+// (answering `accept`) and whose receive callback has nothing to hand over.
+struct RecordingHost {
+    struct Sent {
+        std::string bytes;
+        std::string contentType;
+    };
+    std::vector<Sent> sent;
+    int accept = 1;
+
+    static int Send(void* p, unsigned char* data, int len, const char* type) {
+        auto* host = static_cast<RecordingHost*>(p);
+        host->sent.push_back({std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len)),
+                              type ? type : ""});
+        return host->accept;
+    }
+    static int Receive(void*, unsigned char*, int*, const char*) { return 0; }
+    SSyncMLCallBack CallBack() { return SSyncMLCallBack{this, &Send, &Receive, nullptr, nullptr}; }
+};
+
+// One Add the PC sent, as its Item addresses it.
+struct SentAdd {
+    std::string target, source, targetParent;
+    bool hasItemMeta = false;
+    std::string mark;  // the Item Meta's "Mark", "" when absent
+    std::string type;  // the command Meta's "Type"
+    std::string size;  // the command Meta's "Size", "" when absent
+    bool moreData = false;
+};
+
+inline std::string LocOf(CSyncMLEmtLocation* loc) {
+    if (loc == nullptr) return "<none>";
+    const char* v = loc->GetLocURI();
+    return v ? std::string(v) : std::string();
+}
+
+// Every Add inside the Syncs of one XML message, in document order.
+inline std::vector<SentAdd> AddsOf(const std::string& xml) {
+    std::vector<SentAdd> out;
+    CSyncMLEmtSyncML doc;
+    if (xml.empty() || !doc.Parse(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size())) ||
+        doc.GetSyncBody() == nullptr) {
+        return out;
+    }
+    CSyncMLEmtSyncBody* body = doc.GetSyncBody();
+    for (int i = 0; i < body->GetCmdCount(); ++i) {
+        CSyncMLEmt* cmd = body->GetCmd(i);
+        if (std::string(cmd->m_pTag) != "Sync") continue;
+        auto* sync = static_cast<CSyncMLEmtSync*>(cmd);
+        for (int k = 0; k < sync->GetCmdCount(); ++k) {
+            CSyncMLEmt* inner = sync->GetCmd(k);
+            if (std::string(inner->m_pTag) != "Add") continue;
+            auto* add = static_cast<CSyncMLEmtChange*>(inner);
+            SentAdd a;
+            if (add->m_pMeta) {
+                const char* t = add->m_pMeta->GetMetInf("Type");
+                a.type = t ? t : "";
+                const char* size = add->m_pMeta->GetMetInf("Size");
+                a.size = size ? size : "";
+            }
+            if (CSyncMLEmtItem* item = add->GetItemCount() > 0 ? add->GetItem(0) : nullptr) {
+                a.target = LocOf(item->m_pTarget.get());
+                a.source = LocOf(item->m_pSource.get());
+                a.targetParent = LocOf(item->m_pTargetParent.get());
+                a.hasItemMeta = item->m_pMeta != nullptr;
+                a.moreData = item->m_bMoreData;
+                if (item->m_pMeta) {
+                    const char* m = item->m_pMeta->GetMetInf("Mark");
+                    a.mark = m ? m : "";
+                }
+            }
+            out.push_back(a);
+        }
+    }
+    return out;
+}
+
+}  // namespace syncml::test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/diagnostic_files.h"
 #include "agent/fake_host.h"
 #include "platform/diagnostics.h"
 #include "support/temp_home.h"
@@ -222,6 +223,11 @@ TEST_F(Transport, PackCDataOfWideText) {
 
 class TransportDumps : public Transport {
 protected:
+    // The dump counters are process-wide; every test starts from file number 1.
+    void SetUp() override {
+        Transport::SetUp();
+        syncml::agent::ResetDumpCounters();
+    }
     void SwitchOn() {
         std::filesystem::create_directories(syncml::platform::DiagnosticsFolder());
         syncml::test::WriteFile(syncml::platform::DiagnosticsMarkerPath(), "");

@@ -121,4 +121,10 @@ protected:
                             int& sent);
     // Ends the session when pending changes can never be sent: 0, m_nLastStatus 413.
     int _FailUnsendable(const char* kind);
+    // Fills the reply's Sync with the next batch of pending changes, measured
+    // against the probe: all deletes first, then replaces, then adds, one kind
+    // per message. Marks the reply final when nothing more can be sent. 0 ends
+    // the session.
+    int _SendNextBatch(CSyncMLEmtSyncML& probe, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,
+                       CSyncMLEmtSyncBody* out, bool& done);
 };

@@ -3,7 +3,6 @@
 // measured linearly) and the answer to the phone's closing message.
 #include <memory>
 
-#include "recipient/probe_meter.h"
 #include "syncml/agent_originator.h"
 #include "syncml/elements.h"
 
@@ -121,27 +120,7 @@ int CSyncMLAgent_Originator::ParseSyncMsgServer(unsigned char* buf, int len, CSy
     }
     m_statusWait.Add(m_nMsgID, syncID, "Sync", 200);
 
-    ProbeMeter meter(*this, *probe);
-    if (!meter.Start()) return 0;
-    int sent = 0;
-    // One kind per message; a kind with pending items but nothing sent would
-    // repeat for ever, so it ends the session (413).
-    if (m_pCurDB->GetPreDelCount() > 0) {
-        if (!_SendPendingDeletes(sync, probeSync, meter, sent)) return 0;
-        return sent > 0 ? 1 : _FailUnsendable("Delete");
-    }
-    if (m_pCurDB->GetPreModifyCount() > 0) {
-        if (!_SendPendingChanges(false, sync, probeSync, meter, sent)) return 0;
-        return sent > 0 ? 1 : _FailUnsendable("Replace");
-    }
-    if (m_pCurDB->GetPreAddCount() > 0) {
-        if (!_SendPendingChanges(true, sync, probeSync, meter, sent)) return 0;
-        return sent > 0 ? 1 : _FailUnsendable("Add");
-    }
-    // Only items in other states (still arriving from the phone) remain.
-    out->m_bFinal = true;
-    done = true;
-    return 1;
+    return _SendNextBatch(*probe, sync, probeSync, out, done);
 }
 
 int CSyncMLAgent_Originator::ParseLastMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply) {

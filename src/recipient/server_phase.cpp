@@ -124,9 +124,16 @@ int CSyncMLAgent_Recipient::ParseSyncMsgServer(unsigned char* buf, int len, CSyn
     m_statusWait.Add(m_nMsgID, m_nCmdID, "Sync", 200);
     ++m_nCmdID;
 
-    ProbeMeter meter(*this, *probe);
+    return _SendNextBatch(*probe, sync, probeSync, out, done);
+}
+
+int CSyncMLAgent_Recipient::_SendNextBatch(CSyncMLEmtSyncML& probe, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,
+                                           CSyncMLEmtSyncBody* out, bool& done) {
+    ProbeMeter meter(*this, probe);
     if (!meter.Start()) return 0;
     int sent = 0;
+    // One kind per message; a kind with pending items but nothing sent would
+    // repeat for ever, so it ends the session (413).
     if (m_pCurDB->GetPreDelCount() > 0) {
         if (!_SendPendingDeletes(sync, probeSync, meter, sent)) return 0;
         return sent > 0 ? 1 : _FailUnsendable("Delete");

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# CPU time of our server against the independent SyncML client for the same sync: 2,000
+# contacts (default) go from SyncEvolution's client (se-client) to `syncml-host serve` over
+# HTTP, then, with a fresh client, from the server's folder back to the client. For each
+# sync: user+sys seconds of the server process (/proc/<pid>/stat, all its threads) and of
+# the client's sync run (rusage of the syncevolution process and its children), and the
+# ratio; target: ours at most a fifth of theirs.
+#   bench/interop/interop_cpu.sh [ITEMS]
+# Environment: SE_CLIENT (default /work/shared/tools/syncevolution-peer/se-client),
+# SYNCML_HOST (default build/release/tools/syncml-host/syncml-host), PROFILE (default
+# generic-client, else the server's default profile when that name is unknown), KEEP=1
+# keeps the scratch folder. Exit status: 0 when both syncs succeeded, 77 when
+# syncevolution is not installed, 1 when a sync failed.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+items=${1:-2000}
+se_client=${SE_CLIENT:-/work/shared/tools/syncevolution-peer/se-client}
+host=${SYNCML_HOST:-$root/build/release/tools/syncml-host/syncml-host}
+profile=${PROFILE:-generic-client}
+
+command -v syncevolution >/dev/null || { echo "interop_cpu: syncevolution is not installed; skipped" >&2; exit 77; }
+[ -x "$se_client" ] || { echo "interop_cpu: no client at $se_client" >&2; exit 77; }
+[ -x "$host" ] || { echo "interop_cpu: build $host first (cmake --build build/release --target syncml-host)" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/syncml-interop-cpu-XXXXXX")
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ "${KEEP:-0}" = 1 ] && echo "interop_cpu: kept $work" >&2 || rm -rf "$work"
+}
+trap cleanup EXIT
+ticks=$(getconf CLK_TCK)
+
+# A vCard 3.0 of about 400 bytes per item, one file each.
+make_cards() {
+  local dir=$1 n=$2
+  mkdir -p "$dir"
+  awk -v n="$n" -v dir="$dir" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      f = sprintf("%s/card-%05d.vcf", dir, i)
+      printf "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:interop-%05d\r\nN:Surname%d;Given%d;;;\r\nFN:Given%d Surname%d\r\n", i, i, i, i, i > f
+      printf "TEL;TYPE=CELL:+49 170 %07d\r\nTEL;TYPE=WORK:+49 30 %07d\r\nEMAIL;TYPE=INTERNET:given%d.surname@example.com\r\n", 1000000 + i, 2000000 + i, i > f
+      printf "ADR;TYPE=HOME:;;Street %d;Berlin;;10115;Germany\r\nORG:Example GmbH;Department %d\r\nTITLE:Engineer\r\n", i, i > f
+      printf "NOTE:Note text for contact %d. Note text for contact %d. Note text for contact %d.\r\nEND:VCARD\r\n", i, i, i > f
+      close(f)
+    }
+  }'
+}
+
+# The syncevolution binary wrapped so that the sync run alone (not the configure steps of
+# se-client) is timed: user and system seconds go to $CPU_FILE.
+wrap_client() {
+  local bin=$work/bin real
+  real=$(command -v syncevolution)
+  mkdir -p "$bin"
+  cat > "$bin/syncevolution" <<WRAP
+#!/usr/bin/env bash
+for a in "\$@"; do
+  case "\$a" in --run|--sync) exec /usr/bin/time -f "%U %S" -o "\$CPU_FILE" "$real" "\$@";; esac
+done
+exec "$real" "\$@"
+WRAP
+  chmod +x "$bin/syncevolution"
+  echo "$bin"
+}
+
+# Seconds of user+sys CPU of a running process (all threads).
+proc_cpu() {
+  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / t }' "/proc/$1/stat"
+}
+
+start_server() {
+  local data=$1 log=$2 try
+  "$host" serve --data "$data" --port 0 --bind 127.0.0.1 --profile "$profile" --timeout 120 2>"$log" &
+  server_pid=$!
+  for try in $(seq 1 100); do
+    port=$(sed -n 's|.*listening on http://[^:]*:\([0-9]*\)/.*|\1|p' "$log" | head -n 1)
+    [ -n "$port" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "interop_cpu: the server did not start:" >&2; cat "$log" >&2
+  server_pid=
+  return 1
+}
+
+stop_server() {
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=
+}
+
+# One sync: $1 name, $2 server data folder, $3 client folder, $4 client home, $5 sync mode.
+one_sync() {
+  local name=$1 data=$2 dir=$3 home=$4 mode=$5 log=$work/$1-server.log rc=0
+  start_server "$data" "$log" || return 1
+  mkdir -p "$home"
+  # se-client builds its libcurl shim on first use: build it now, outside the timing.
+  gcc -shared -fPIC -O2 -o "$home/curl-callback-fix.so" "$(dirname "$se_client")/curl-callback-fix.c" -ldl
+  export CPU_FILE=$work/$name-client.cpu
+  PATH="$(wrap_client):$PATH" "$se_client" --home "$home" --url "http://127.0.0.1:$port/" --dir "$dir" \
+    --sync "$mode" --retry 30 >"$work/$name-client.log" 2>&1 || rc=$?
+  local ours theirs
+  ours=$(proc_cpu "$server_pid")
+  stop_server
+  if [ "$rc" -ne 0 ] || [ ! -s "$CPU_FILE" ]; then
+    echo "interop_cpu: $name: the client's sync failed (exit $rc); server log:" >&2
+    cat "$log" >&2
+    tail -n 20 "$work/$name-client.log" >&2
+    return 1
+  fi
+  theirs=$(awk '{printf "%.2f", $1 + $2}' "$CPU_FILE")
+  local files
+  files=$(find "$dir" -type f | wc -l)
+  awk -v n="$name" -v o="$ours" -v t="$theirs" -v f="$files" -v i="$items" 'BEGIN {
+    printf "%-16s %6d %8d %12.2f %12.2f %8.3f %s\n", n, i, f, o, t, (t > 0 ? o / t : 0), (o * 5 <= t ? "ok" : "MISSED") }'
+  grep -o 'result=[a-z]*.*messages=[^ ]*' "$log" | head -n 1 | sed 's/^/                 server: /' >&2 || true
+}
+
+# Without the generic-client profile (a server before it) the recipient profile is used.
+probe_log=$work/profile-check.log
+( "$host" serve --data "$work/probe" --port 0 --bind 127.0.0.1 --profile "$profile" --timeout 1 2>"$probe_log" & p=$!
+  sleep 0.5; kill "$p" 2>/dev/null; wait "$p" 2>/dev/null ) || true
+if ! grep -q "listening on" "$probe_log"; then
+  echo "interop_cpu: profile $profile unknown to this server ($(head -n 1 "$probe_log")); using its default" >&2
+  profile=
+fi
+[ -n "$profile" ] || profile=recipient
+
+printf '%-16s %6s %8s %12s %12s %8s\n' sync items files server_cpu_s client_cpu_s ratio
+status=0
+# Client -> server: the client's folder holds the items, the server's folder is empty.
+make_cards "$work/to-server/client" "$items"
+mkdir -p "$work/to-server/data/contacts"
+one_sync client-to-server "$work/to-server/data" "$work/to-server/client" "$work/to-server/home" slow || status=1
+# Server -> client: the server's folder holds the items, a fresh client is empty.
+make_cards "$work/to-client/data/contacts" "$items"
+mkdir -p "$work/to-client/client"
+one_sync server-to-client "$work/to-client/data" "$work/to-client/client" "$work/to-client/home" slow || status=1
+exit $status

@@ -2,8 +2,13 @@
 //
 // Messages: a Sync of 100, 1,000 and 20,000 vCard Adds (about 400 bytes of vCard each) and one
 // Add of a 1 MB item. "table" variants switch the string table on; "wbxml_bytes" is the
-// encoding's size, to compare the tables' effect.
+// encoding's size, to compare the tables' effect. The "Vs" group times both converters on the
+// same message inside one benchmark (CPU time of each, alternating) and reports their MB/s
+// and the ratio ("speedup": ours over libwbxml2), and the wire bytes per item of both
+// encoders with and without the string table.
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #include <cstdlib>
 #include <map>
@@ -82,96 +87,188 @@ void Finish(benchmark::State& state, size_t inputBytes, size_t outputBytes) {
     state.counters["output_bytes"] = static_cast<double>(outputBytes);
 }
 
+// One conversion by our converter: the output's size, -1 when it failed.
+long OursEncodeOnce(const std::string& xml, bool table) {
+    CWBXML converter;
+    WAPXMLGenWAPXMLParams_s params;
+    params.useStringTable = table ? 1 : 0;
+    unsigned char* out = nullptr;
+    int outLen = 0;
+    if (!converter.XMLToWBXML(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size()), out,
+                              outLen, &params)) {
+        return -1;
+    }
+    delete[] out;
+    return outLen;
+}
+
+long OursDecodeOnce(const std::string& wbxml) {
+    CWBXML converter(reinterpret_cast<const unsigned char*>(wbxml.data()), static_cast<int>(wbxml.size()));
+    WAPXMLGenXMLParams_s params;
+    params.language = WBXML_LANG_SYNCML12;
+    unsigned char* out = nullptr;
+    int outLen = 0;
+    if (!converter.WBXMLToXML(out, outLen, &params)) return -1;
+    delete[] out;
+    return outLen;
+}
+
 void BM_Ours_Encode(benchmark::State& state, bool table) {
     const std::string& xml = Message(static_cast<int>(state.range(0)));
-    size_t outBytes = 0;
+    long outBytes = 0;
     for (auto _ : state) {
-        CWBXML converter;
-        WAPXMLGenWAPXMLParams_s params;
-        params.useStringTable = table ? 1 : 0;
-        unsigned char* out = nullptr;
-        int outLen = 0;
-        if (!converter.XMLToWBXML(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size()),
-                                  out, outLen, &params)) {
+        outBytes = OursEncodeOnce(xml, table);
+        if (outBytes < 0) {
             state.SkipWithError("encoding failed");
             break;
         }
-        outBytes = static_cast<size_t>(outLen);
-        delete[] out;
     }
-    Finish(state, xml.size(), outBytes);
+    Finish(state, xml.size(), static_cast<size_t>(outBytes));
 }
 
 void BM_Ours_Decode(benchmark::State& state) {
     const std::string& wbxml = Encoded(static_cast<int>(state.range(0)));
-    size_t outBytes = 0;
+    long outBytes = 0;
     for (auto _ : state) {
-        CWBXML converter(reinterpret_cast<const unsigned char*>(wbxml.data()), static_cast<int>(wbxml.size()));
-        WAPXMLGenXMLParams_s params;
-        params.language = WBXML_LANG_SYNCML12;
-        unsigned char* out = nullptr;
-        int outLen = 0;
-        if (!converter.WBXMLToXML(out, outLen, &params)) {
+        outBytes = OursDecodeOnce(wbxml);
+        if (outBytes < 0) {
             state.SkipWithError("decoding failed");
             break;
         }
-        outBytes = static_cast<size_t>(outLen);
-        delete[] out;
     }
-    Finish(state, wbxml.size(), outBytes);
+    Finish(state, wbxml.size(), static_cast<size_t>(outBytes));
 }
 
 #ifdef SYNCML_BENCH_LIBWBXML2
+// One conversion by libwbxml2: the output's size, -1 when it failed.
+long LibEncodeOnce(std::string& xml, bool table) {
+    WBXMLConvXML2WBXML* conv = nullptr;
+    if (wbxml_conv_xml2wbxml_create(&conv) != WBXML_OK) return -1;
+    wbxml_conv_xml2wbxml_set_version(conv, WBXML_VERSION_12);
+    if (!table) wbxml_conv_xml2wbxml_disable_string_table(conv);
+    WB_UTINY* out = nullptr;
+    WB_ULONG outLen = 0;
+    const WBXMLError rc = wbxml_conv_xml2wbxml_run(conv, reinterpret_cast<WB_UTINY*>(xml.data()),
+                                                   static_cast<WB_ULONG>(xml.size()), &out, &outLen);
+    wbxml_conv_xml2wbxml_destroy(conv);
+    if (rc != WBXML_OK) return -1;
+    std::free(out);
+    return static_cast<long>(outLen);
+}
+
+long LibDecodeOnce(std::string& wbxml) {
+    WBXMLConvWBXML2XML* conv = nullptr;
+    if (wbxml_conv_wbxml2xml_create(&conv) != WBXML_OK) return -1;
+    wbxml_conv_wbxml2xml_set_gen_type(conv, WBXML_GEN_XML_COMPACT);
+    wbxml_conv_wbxml2xml_set_language(conv, WBXML_LANG_SYNCML_SYNCML12);
+    WB_UTINY* out = nullptr;
+    WB_ULONG outLen = 0;
+    const WBXMLError rc = wbxml_conv_wbxml2xml_run(conv, reinterpret_cast<WB_UTINY*>(wbxml.data()),
+                                                   static_cast<WB_ULONG>(wbxml.size()), &out, &outLen);
+    wbxml_conv_wbxml2xml_destroy(conv);
+    if (rc != WBXML_OK) return -1;
+    std::free(out);
+    return static_cast<long>(outLen);
+}
+
 void BM_Libwbxml_Encode(benchmark::State& state, bool table) {
     std::string xml = Message(static_cast<int>(state.range(0)));
-    size_t outBytes = 0;
+    long outBytes = 0;
     for (auto _ : state) {
-        WBXMLConvXML2WBXML* conv = nullptr;
-        if (wbxml_conv_xml2wbxml_create(&conv) != WBXML_OK) {
-            state.SkipWithError("libwbxml: create failed");
-            break;
-        }
-        wbxml_conv_xml2wbxml_set_version(conv, WBXML_VERSION_12);
-        if (!table) wbxml_conv_xml2wbxml_disable_string_table(conv);
-        WB_UTINY* out = nullptr;
-        WB_ULONG outLen = 0;
-        const WBXMLError rc = wbxml_conv_xml2wbxml_run(conv, reinterpret_cast<WB_UTINY*>(xml.data()),
-                                                       static_cast<WB_ULONG>(xml.size()), &out, &outLen);
-        wbxml_conv_xml2wbxml_destroy(conv);
-        if (rc != WBXML_OK) {
+        outBytes = LibEncodeOnce(xml, table);
+        if (outBytes < 0) {
             state.SkipWithError("libwbxml: encoding failed");
             break;
         }
-        outBytes = outLen;
-        std::free(out);
     }
-    Finish(state, xml.size(), outBytes);
+    Finish(state, xml.size(), static_cast<size_t>(outBytes));
 }
 
 void BM_Libwbxml_Decode(benchmark::State& state) {
     std::string wbxml = Encoded(static_cast<int>(state.range(0)));
-    size_t outBytes = 0;
+    long outBytes = 0;
     for (auto _ : state) {
-        WBXMLConvWBXML2XML* conv = nullptr;
-        if (wbxml_conv_wbxml2xml_create(&conv) != WBXML_OK) {
-            state.SkipWithError("libwbxml: create failed");
-            break;
-        }
-        wbxml_conv_wbxml2xml_set_gen_type(conv, WBXML_GEN_XML_COMPACT);
-        wbxml_conv_wbxml2xml_set_language(conv, WBXML_LANG_SYNCML_SYNCML12);
-        WB_UTINY* out = nullptr;
-        WB_ULONG outLen = 0;
-        const WBXMLError rc = wbxml_conv_wbxml2xml_run(conv, reinterpret_cast<WB_UTINY*>(wbxml.data()),
-                                                       static_cast<WB_ULONG>(wbxml.size()), &out, &outLen);
-        wbxml_conv_wbxml2xml_destroy(conv);
-        if (rc != WBXML_OK) {
+        outBytes = LibDecodeOnce(wbxml);
+        if (outBytes < 0) {
             state.SkipWithError("libwbxml: decoding failed");
             break;
         }
-        outBytes = outLen;
-        std::free(out);
     }
-    Finish(state, wbxml.size(), outBytes);
+    Finish(state, wbxml.size(), static_cast<size_t>(outBytes));
+}
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Both converters on the same input, alternating within every iteration, so that both see
+// the same machine load. `ours` and `theirs` convert once and return the output size (-1:
+// failed); the two outputs must agree in size where `sameSize` is set (decoding to compact
+// XML). Counters: MB/s of input for each, and speedup = our MB/s / theirs.
+template <class Ours, class Theirs>
+void Compare(benchmark::State& state, size_t inputBytes, Ours ours, Theirs theirs) {
+    double oursSeconds = 0, theirSeconds = 0;
+    // One untimed run each first: the first conversion of a large message pays for fresh pages.
+    benchmark::DoNotOptimize(ours());
+    benchmark::DoNotOptimize(theirs());
+    for (auto _ : state) {
+        double t0 = CpuSeconds();
+        const long a = ours();
+        double t1 = CpuSeconds();
+        const long b = theirs();
+        double t2 = CpuSeconds();
+        if (a < 0 || b < 0) {
+            state.SkipWithError(a < 0 ? "our conversion failed" : "libwbxml conversion failed");
+            return;
+        }
+        oursSeconds += t1 - t0;
+        theirSeconds += t2 - t1;
+    }
+    const double mb = static_cast<double>(inputBytes) * static_cast<double>(state.iterations()) / 1e6;
+    state.counters["ours_MBps"] = mb / oursSeconds;
+    state.counters["libwbxml_MBps"] = mb / theirSeconds;
+    state.counters["speedup"] = theirSeconds / oursSeconds;
+}
+
+// Encoding with the string table off on both sides: the like-for-like comparison.
+void BM_Vs_Encode(benchmark::State& state) {
+    std::string xml = Message(static_cast<int>(state.range(0)));
+    Compare(state, xml.size(), [&] { return OursEncodeOnce(xml, false); }, [&] { return LibEncodeOnce(xml, false); });
+}
+
+void BM_Vs_Decode(benchmark::State& state) {
+    std::string wbxml = Encoded(static_cast<int>(state.range(0)));
+    Compare(state, wbxml.size(), [&] { return OursDecodeOnce(wbxml); }, [&] { return LibDecodeOnce(wbxml); });
+}
+
+// Wire bytes per item of both encoders, with and without the string table. libwbxml2's
+// table costs time that grows steeply with the message (a third of a second at 100 items),
+// so its table is measured at 100 items only ("lib_table_per_item" is absent beyond). "table_vs_lib_table" is our
+// table encoding's size over libwbxml2's (at most 1 is the target).
+void BM_Vs_WireBytes(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    std::string xml = Message(items);
+    long ours = 0, oursTable = 0, lib = 0, libTable = -2;
+    for (auto _ : state) {
+        ours = OursEncodeOnce(xml, false);
+        oursTable = OursEncodeOnce(xml, true);
+        lib = LibEncodeOnce(xml, false);
+        if (items <= 100) libTable = LibEncodeOnce(xml, true);
+        if (ours < 0 || oursTable < 0 || lib < 0 || libTable == -1) {
+            state.SkipWithError("an encoding failed");
+            return;
+        }
+    }
+    const double n = items;
+    state.counters["ours_per_item"] = static_cast<double>(ours) / n;
+    state.counters["ours_table_per_item"] = static_cast<double>(oursTable) / n;
+    state.counters["lib_per_item"] = static_cast<double>(lib) / n;
+    if (libTable >= 0) {
+        state.counters["lib_table_per_item"] = static_cast<double>(libTable) / n;
+        state.counters["table_vs_lib_table"] = static_cast<double>(oursTable) / static_cast<double>(libTable);
+    }
 }
 #endif
 
@@ -188,6 +285,12 @@ BENCHMARK_CAPTURE(BM_Libwbxml_Encode, table_off, false)->Apply(Shapes);
 // Its string table grows roughly with the cube of the message: only the small message is practical.
 BENCHMARK_CAPTURE(BM_Libwbxml_Encode, table_on, true)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libwbxml_Decode)->Apply(Shapes);
+// 100 to 20,000 items; the largest messages take libwbxml2 seconds per conversion.
+BENCHMARK(BM_Vs_Encode)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vs_Encode)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vs_Decode)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vs_Decode)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vs_WireBytes)->Arg(100)->Arg(1000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -2,7 +2,10 @@
 // items, beside plain fread/fwrite of the same bytes for a ratio in one run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -241,6 +244,103 @@ void BM_DeleteEveryOther(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (n / 2));
 }
 
+// Load and Save timed beside the plain I/O of the same bytes in the same iteration, so that
+// both see the same machine load (wall time; Save and the plain write both flush to disk).
+// Counters: ours_ms, plain_ms and ratio = ours / plain (the target is at most 2). For Load a
+// second floor, "parse_ms", reads the file and copies every record's data into a string of
+// its own: the least any loader that keeps the items in memory does.
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Walks the records of a store file (layout in docs/dbx-format.md), copying every data.
+std::size_t ParseRecords(const std::vector<char>& bytes, std::vector<std::string>& out) {
+    auto readInt = [&](std::size_t& at) {
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    std::size_t at = 0;
+    const int32_t count = readInt(at);
+    at += static_cast<std::size_t>(readInt(at)) + 1;  // anchor
+    out.clear();
+    out.reserve(static_cast<std::size_t>(count));
+    for (int32_t i = 0; i < count && at < bytes.size(); ++i) {
+        at += 4;                                          // handle
+        at += static_cast<std::size_t>(readInt(at)) + 1;  // uid
+        const auto data = static_cast<std::size_t>(readInt(at));
+        out.emplace_back(bytes.data() + at, data);
+        at += data;
+        const auto parent = static_cast<std::size_t>(readInt(at));
+        if (parent > 0) at += parent + 1;
+    }
+    return out.size();
+}
+
+void BM_LoadVsPlainRead(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Probe& saved = SavedStore(n);
+    const std::string path = saved._GetSaveFileName();
+    const std::size_t bytes = FileSize(saved);
+    std::vector<char> buffer(bytes);
+    std::vector<std::string> records;
+    double ours = 0, plain = 0, parse = 0;
+    for (auto _ : state) {
+        // Into an empty store, as a host loads; the store is released outside the timing.
+        state.PauseTiming();
+        auto store = std::make_unique<CSyncMLDB_CT>();
+        state.ResumeTiming();
+        auto t = std::chrono::steady_clock::now();
+        if (store->Load() != 1 || store->GetItemCount() != n) state.SkipWithError("load failed");
+        ours += Seconds(t);
+        t = std::chrono::steady_clock::now();
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        const std::size_t got = std::fread(buffer.data(), 1, bytes, f);
+        std::fclose(f);
+        plain += Seconds(t);
+        t = std::chrono::steady_clock::now();
+        if (got != bytes || ParseRecords(buffer, records) != static_cast<std::size_t>(n)) {
+            state.SkipWithError("plain parse failed");
+        }
+        parse += Seconds(t);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    const double k = 1e3 / static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours * k;
+    state.counters["plain_ms"] = plain * k;
+    state.counters["parse_ms"] = (plain + parse) * k;
+    state.counters["ratio"] = ours / plain;
+    state.counters["vs_parse"] = ours / (plain + parse);
+}
+
+void BM_SaveVsPlainWrite(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Probe& store = SavedStore(n);
+    const std::size_t bytes = FileSize(store);
+    const std::string path = (Home().root() / "baseline.bin").string();
+    const std::vector<char> buffer(bytes, 'x');
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        if (store.Save() != 1) state.SkipWithError("save failed");
+        ours += Seconds(t);
+        t = std::chrono::steady_clock::now();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(buffer.data(), 1, bytes, f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+        plain += Seconds(t);
+    }
+    const double k = 1e3 / static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours * k;
+    state.counters["plain_ms"] = plain * k;
+    state.counters["ratio"] = ours / plain;
+}
+
 #define STORE_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_StoreLoad) STORE_SIZES;
 BENCHMARK(BM_BaselineFread) STORE_SIZES;
@@ -252,6 +352,8 @@ BENCHMARK(BM_ItemByIndexWalk) STORE_SIZES;
 BENCHMARK(BM_FindByUid) STORE_SIZES;
 BENCHMARK(BM_FindByHandle) STORE_SIZES;
 BENCHMARK(BM_DeleteEveryOther) STORE_SIZES->Iterations(3);
+BENCHMARK(BM_LoadVsPlainRead) STORE_SIZES;
+BENCHMARK(BM_SaveVsPlainWrite) STORE_SIZES;
 #undef STORE_SIZES
 
 }  // namespace

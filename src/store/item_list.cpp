@@ -122,6 +122,14 @@ struct Cursor {
     Pos pos;
 };
 
+// Where a walk for the first item in one state may start: no node before `pos` is in that
+// state. Kept across status changes (unlike a Cursor), so that walks after items left the
+// state (sent changes completed) do not pass the same leading nodes again and again.
+struct Floor {
+    bool set = false;
+    Pos pos;
+};
+
 }  // namespace
 
 struct CSyncMLItemList::Impl {
@@ -134,6 +142,7 @@ struct CSyncMLItemList::Impl {
     uint64_t stateVersion = 0;  // changes also when a status changes
     Cursor at;
     Cursor inState[kStateSlots];
+    Floor floor[kStateSlots];
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -147,7 +156,11 @@ struct CSyncMLItemList::Impl {
         return nodes.end();
     }
 
+    // Before `pos` leaves the list: a floor on it moves to the next node.
     void Unindex(Pos pos) {
+        for (Floor& f : floor) {
+            if (f.set && f.pos == pos) f.pos = std::next(pos);
+        }
         const SSyncML_CT_Item* item = pos->item.get();
         byHandle.Erase(item->handle, pos);
         if (!item->uid.empty()) byUid.Erase(item->uid, pos);
@@ -161,6 +174,7 @@ struct CSyncMLItemList::Impl {
         byHandle.Clear();
         byUid.Clear();
         std::fill(std::begin(counts), std::end(counts), 0);
+        std::fill(std::begin(floor), std::end(floor), Floor{});
         ++orderVersion;
         ++stateVersion;
     }
@@ -236,6 +250,9 @@ SSyncML_CT_Item* CSyncMLItemList::Append(std::unique_ptr<SSyncML_CT_Item> item) 
     d.byHandle.Append(raw->handle, pos);
     if (!raw->uid.empty()) d.byUid.Append(raw->uid, pos);
     ++d.counts[Slot(raw->status)];
+    // A floor past every node (no item was in the state) stays true only below the new one.
+    Floor& f = d.floor[Slot(raw->status)];
+    if (f.set && f.pos == d.nodes.end()) f.pos = pos;
     ++d.orderVersion;
     ++d.stateVersion;
     return raw;
@@ -310,8 +327,12 @@ bool CSyncMLItemList::SetUid(SSyncML_CT_Item* item, const CxString& uid) {
 
 bool CSyncMLItemList::SetStatus(SSyncML_CT_Item* item, SYNCML_CT_ITEM_STATUS status) {
     Impl& d = *m_pImpl;
-    if (d.Locate(item) == d.nodes.end()) return false;
+    const Pos pos = d.Locate(item);
+    if (pos == d.nodes.end()) return false;
     if (item->status == status) return true;
+    // An item entering a state ahead of that state's floor lowers the floor to it.
+    Floor& f = d.floor[Slot(status)];
+    if (f.set && (f.pos == d.nodes.end() || pos->seq < f.pos->seq)) f.pos = pos;
     --d.counts[Slot(item->status)];
     ++d.counts[Slot(status)];
     item->status = status;
@@ -329,14 +350,16 @@ SSyncML_CT_Item* CSyncMLItemList::GetInState(SYNCML_CT_ITEM_STATUS state, int in
     const int slot = Slot(state);
     if (slot == 0 || index < 0 || index >= d.counts[slot]) return nullptr;
     Cursor& cursor = d.inState[slot];
+    Floor& floor = d.floor[slot];
     int seen = 0;  // items in the state before `pos`
-    Pos pos = d.nodes.begin();
+    Pos pos = floor.set ? floor.pos : d.nodes.begin();
     if (cursor.version == d.stateVersion && cursor.index <= index) {
         seen = cursor.index;
         pos = cursor.pos;
     }
     for (; pos != d.nodes.end(); ++pos) {
         if (pos->item->status != state) continue;
+        if (seen == 0) floor = Floor{true, pos};
         if (seen == index) {
             cursor = Cursor{d.stateVersion, index, pos};
             return pos->item.get();

@@ -21,6 +21,18 @@ constexpr int kSlowSync = 201;
 constexpr int kRefreshRequired = 508;
 constexpr int kNotFound = 404;
 
+// The formats given to a standard client instead of the entry points' older ones.
+struct FormatPair {
+    const char* older;
+    const char* olderVersion;
+    const char* current;
+    const char* currentVersion;
+};
+constexpr FormatPair kFormats[] = {
+    {"text/x-vcard", "2.1", "text/vcard", "3.0"},
+    {"text/x-vcalendar", "1.0", "text/calendar", "2.0"},
+};
+
 // The reply's Status answering the phone's command `cmdID` named `cmd`, or null.
 CSyncMLEmtStatus* StatusFor(CSyncMLEmtSyncBody& out, int cmdID, const char* cmd) {
     for (int i = 0; i < out.GetCmdCount(); ++i) {
@@ -72,6 +84,15 @@ int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncM
     if (!doc.Parse(buf, len)) return 0;
     CSyncMLEmtSyncBody* body = doc.GetSyncBody();
     if (body == nullptr) return 0;
+    // A standard client keeps contacts and events in the current formats; the
+    // PC's items travel in them (the store keeps any bytes), so nothing is
+    // converted on the way. The older type stays accepted (device information).
+    for (const FormatPair& f : kFormats) {
+        if (m_strCTType == f.older) {
+            m_strCTType = f.current;
+            m_strVerCT = f.currentVersion;
+        }
+    }
     // Decided by the Recipient before it answers: a slow sync when the anchors differ.
     const CxString lastAnchor = m_strLastAnchor;
     const bool slowBefore = m_bSlowSync;
@@ -153,6 +174,10 @@ int CGenericDS_SyncML_Agent::GetDeviceInfo(CxString& devInf, CxString& contentTy
     if (sourceRef.empty() || m_strCTType.empty()) return 0;
     const bool v12 = m_strVerProto.find("1.2") != CxString::npos || m_strVerDTD == "1.2";
     const std::string type = "<CTType>" + Escaped(m_strCTType) + "</CTType><VerCT>" + Escaped(m_strVerCT) + "</VerCT>";
+    std::string older;  // also taken: the older format of the same content
+    for (const FormatPair& f : kFormats) {
+        if (m_strCTType == f.current) older = std::string("<CTType>") + f.older + "</CTType><VerCT>" + f.olderVersion + "</VerCT>";
+    }
     devInf = "<DevInf xmlns=\"syncml:devinf\"><VerDTD>";
     devInf += v12 ? "1.2" : "1.1";
     devInf += "</VerDTD><Man>SyncML</Man><Mod>syncml-host</Mod><DevID>";
@@ -160,8 +185,11 @@ int CGenericDS_SyncML_Agent::GetDeviceInfo(CxString& devInf, CxString& contentTy
     devInf += "</DevID><DevTyp>server</DevTyp><UTC></UTC><SupportLargeObjs></SupportLargeObjs>"
               "<SupportNumberOfChanges></SupportNumberOfChanges><DataStore><SourceRef>";
     devInf += Escaped(sourceRef);
-    devInf += "</SourceRef><Rx-Pref>" + type + "</Rx-Pref><Tx-Pref>" + type +
-              "</Tx-Pref><SyncCap><SyncType>1</SyncType><SyncType>2</SyncType><SyncType>3</SyncType>"
+    devInf += "</SourceRef><Rx-Pref>" + type + "</Rx-Pref>";
+    if (!older.empty()) devInf += "<Rx>" + older + "</Rx>";
+    devInf += "<Tx-Pref>" + type + "</Tx-Pref>";
+    if (!older.empty()) devInf += "<Tx>" + older + "</Tx>";
+    devInf += "<SyncCap><SyncType>1</SyncType><SyncType>2</SyncType><SyncType>3</SyncType>"
               "<SyncType>4</SyncType><SyncType>5</SyncType><SyncType>6</SyncType><SyncType>7</SyncType>"
               "</SyncCap></DataStore></DevInf>";
     return 1;

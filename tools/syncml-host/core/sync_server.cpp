@@ -35,6 +35,27 @@ std::string UtcNow() {
     return text;
 }
 
+// Rewrites the SyncML start tag of an XML message as <SyncML xmlns="syncml:SYNCML1.x">,
+// keeping the version it names (1.1 when it names none), and every namespace
+// attribute quoted with ' as one quoted with "; text before the start tag (the XML
+// declaration) is dropped. Text without a SyncML start tag is left as it is.
+void CanonicalXml(std::string& xml) {
+    for (std::size_t at = 0; (at = xml.find("xmlns='", at)) != std::string::npos;) {
+        const std::size_t end = xml.find('\'', at + 7);
+        if (end == std::string::npos || xml.find_first_of("<>\"", at + 7) < end) break;
+        xml[at + 6] = '"';
+        xml[end] = '"';
+        at = end + 1;
+    }
+    const std::size_t open = xml.find("<SyncML");
+    if (open == std::string::npos) return;
+    const std::size_t close = xml.find('>', open);
+    if (close == std::string::npos) return;
+    const std::string tag = xml.substr(open, close - open);
+    const char* version = tag.find("1.2") != std::string::npos ? "1.2" : "1.1";
+    xml.replace(0, close + 1, std::string("<SyncML xmlns=\"syncml:SYNCML") + version + "\">");
+}
+
 struct PhoneSession {
     std::string key;
     std::string peer;  // address and device
@@ -80,6 +101,10 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
         res.set_content("not a SyncML message" + (error.empty() ? "" : ": " + error) + "\n", "text/plain");
         return;
     }
+    // XML text is handed to the agent with its namespaces in the library's own
+    // spelling (a client may write the root's in another case, or quote them with ').
+    std::string body = req.body;
+    if (codec == WireCodec::Xml) CanonicalXml(body);
     const std::string key = peek.sourceUri + "\n" + peek.sessionId;
     const std::string peer = req.remote_addr + " " + peek.sourceUri;
     auto reply = [&](int code, const std::string& why) {
@@ -132,7 +157,7 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             PhoneSession* session = live.get();
             session->thread = std::thread([this, session] { RunSession(session); });
         }
-        channel->Post(req.body);
+        channel->Post(std::move(body));
     }
     std::string out;
     switch (channel->AwaitReply(out, kReplyLimit)) {

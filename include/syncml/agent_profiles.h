@@ -146,6 +146,8 @@ private:
 //   is read, applied and answered, until the phone's Final is answered.
 // - A phone that answers the PC's Alert with 508 (refresh required) gets a
 //   slow sync: the store is emptied and the phone's items are taken as sent.
+// - No per-message caps of Adds, Replaces and Deletes (the client's message
+//   size bounds each message), unless the host sets them.
 // - A round that carries nothing but Statuses and Alert 222 counts as idle;
 //   after kMaxIdleRounds idle rounds in a row the session ends with failure
 //   (m_nLastStatus 408), so two peers waiting on each other always end.

@@ -73,7 +73,12 @@ std::string Escaped(const CxString& text) {
 
 }  // namespace
 
-CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent() = default;
+CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent() {
+    // A standard client takes as many commands as fit into its message size.
+    m_nMaxDeleteItem = -1;
+    m_nMaxReplaceItem = -1;
+    m_nMaxAddItem = -1;
+}
 CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent(const CGenericDS_SyncML_Agent& other) = default;
 CGenericDS_SyncML_Agent& CGenericDS_SyncML_Agent::operator=(const CGenericDS_SyncML_Agent& other) = default;
 CGenericDS_SyncML_Agent::~CGenericDS_SyncML_Agent() = default;
@@ -106,7 +111,15 @@ int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncM
         // PC answers with a slow sync of its own. The Recipient emptied the
         // store only when the anchors differed.
         const bool emptied = slowBefore || m_strPeerLastAnchor != lastAnchor;
-        if (!emptied && m_pCurDB != nullptr) m_pCurDB->Reset();
+        if (m_pCurDB != nullptr) {
+            if (!emptied) m_pCurDB->Reset();
+            // The phone sends every item again, under the identifiers the PC
+            // mapped before (a client that lost its session state after an
+            // interruption does so too). With the last good store's items at
+            // hand each of them gets its old handle back instead of becoming a
+            // second copy (the store file was moved to the backup by Sync()).
+            m_pCurDB->Backup();
+        }
         if (CSyncMLEmtStatus* status = StatusFor(*out, CmdIDOf(phoneAlert->m_pCmdID.get()), "Alert")) {
             if (ToInt(LeafText(status->m_pData.get()).c_str()) == kRefreshRequired) status->SetData(200);
         }

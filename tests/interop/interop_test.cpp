@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "interop/item_compare.h"
 #include "interop/peer.h"
@@ -65,6 +67,25 @@ void Write(const fs::path& path, const std::string& text) {
     // A second clock tick later than anything synced before: a change is seen
     // even by a peer that looks at modification times.
     fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(2));
+}
+
+// `bytes` random bytes in Base64 (a picture's worth of data that every
+// client decodes and encodes again the same way).
+std::string Base64Noise(std::size_t bytes, unsigned seed) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 gen(seed);
+    std::vector<unsigned char> raw(bytes);
+    for (unsigned char& b : raw) b = static_cast<unsigned char>(gen());
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, raw.size() - i);
+        const unsigned v = raw[i] << 16 | (n > 1 ? raw[i + 1] << 8 : 0) | (n > 2 ? raw[i + 2] : 0);
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += n > 1 ? digits[v >> 6 & 63] : '=';
+        out += n > 2 ? digits[v & 63] : '=';
+    }
+    return out;
 }
 
 std::string Read(const fs::path& path) {
@@ -155,6 +176,10 @@ struct LifeCycleCase {
     bool wbxml;
 };
 
+void PrintTo(const LifeCycleCase& c, std::ostream* os) {
+    *os << c.kind->name << (c.wbxml ? " over WBXML" : " over XML");
+}
+
 class LifeCycle : public Interop, public ::testing::WithParamInterface<LifeCycleCase> {};
 
 TEST_P(LifeCycle, BothSidesStayInStep) {
@@ -201,5 +226,87 @@ INSTANTIATE_TEST_SUITE_P(Interop, LifeCycle,
                          [](const auto& info) {
                              return std::string(info.param.kind->name) + (info.param.wbxml ? "Wbxml" : "Xml");
                          });
+
+// A contact with a 200 KB photo from each side, with messages far smaller
+// than the item: it travels in chunks (MoreData, Size) both ways.
+TEST_F(Interop, LargeObjectsInBothDirections) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    Write(PcFolder(k) / "big-pc.vcf", MakeItem(k, "bigpc", 0, Base64Noise(200 * 1024, 1)));
+    Write(phone_ / "big-phone", MakeItem(k, "bigphone", 0, Base64Noise(200 * 1024, 2)));
+    StartServer();
+    ClientRun run = Run(k, true, "slow");
+    run.maxMsg = 20000;
+    Sync(run, "slow sync with large objects");
+    run.mode.clear();
+    Sync(run, "follow-up with the PC's large object");
+    ExpectInStep(k, "after both large objects travelled", 2);
+    // The photos arrived whole (the comparison above includes them); the
+    // phone's copy of the PC's item is as large as the PC's file, give or take
+    // the client's own properties and line folding.
+    const fs::path copy = FileWith(phone_, "bigpc");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_GT(fs::file_size(copy), 270000u);
+}
+
+// 2,000 contacts from each side: a slow sync takes the phone's, the next
+// session sends the PC's; then both hold all 4,000, none twice.
+TEST_F(Interop, TwoThousandItemsFromEachSide) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    for (int i = 0; i < 2000; ++i) {
+        Write(PcFolder(k) / ("pc" + std::to_string(i) + ".vcf"), MakeItem(k, "pc" + std::to_string(i)));
+        Write(phone_ / ("ph" + std::to_string(i)), MakeItem(k, "ph" + std::to_string(i)));
+    }
+    StartServer();
+    Sync(Run(k, true, "slow"), "slow sync of 2,000 phone items");
+    Sync(Run(k, true), "follow-up with 2,000 PC items");
+    ExpectInStep(k, "after 2,000 items from each side", 4000);
+}
+
+// The client killed in the middle of a session that carries changes of both
+// sides; the next sessions bring both sides in step without duplicates.
+TEST_F(Interop, KilledClientRecoversWithoutDuplicates) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    Write(PcFolder(k) / "pc0.vcf", MakeItem(k, "pc0"));
+    Write(phone_ / "ph0", MakeItem(k, "ph0"));
+    const fs::path state = root_ / "serve-state";
+    const fs::path dumps = state / "syncml" / "SyncML";
+    fs::create_directories(dumps);
+    StartServer(3, state);
+    Sync(Run(k, true, "slow"), "first slow sync");
+    Sync(Run(k, true), "follow-up");
+    ExpectInStep(k, "before the interrupted session", 2);
+
+    for (int i = 1; i <= 150; ++i) {
+        Write(PcFolder(k) / ("pc" + std::to_string(i) + ".vcf"), MakeItem(k, "pc" + std::to_string(i)));
+        Write(phone_ / ("ph" + std::to_string(i)), MakeItem(k, "ph" + std::to_string(i)));
+    }
+    // The server's message dumps show how far the session got: the client is
+    // killed once its third message (the middle of its changes) arrived.
+    std::ofstream(state / "syncml" / "PleaseLogSyncML.txt") << "on";
+    fs::remove_all(dumps);
+    fs::create_directories(dumps);
+    ClientRun run = Run(k, true);
+    run.maxMsg = 8000;
+    run.killWhen = [&] { return fs::exists(dumps / "SyncMLReadMsg_3.txt"); };
+    const ClientResult killed = RunClient(run, server_.Url());
+    ASSERT_TRUE(killed.killed) << "the session ended before it could be interrupted:\n" << killed.output;
+    fs::remove(state / "syncml" / "PleaseLogSyncML.txt");
+
+    // The PC ends the interrupted session after its idle time. The killed
+    // client has lost its session state and recovers with a slow sync (it asks
+    // its user for one): every item it holds comes again, under the
+    // identifiers the PC knows. A two-way session then brings the PC's items.
+    run.killWhen = nullptr;
+    run.maxMsg = 0;
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    run.mode = "slow";
+    Sync(run, "slow sync after the interruption");
+    run.mode.clear();
+    Sync(run, "follow-up session");
+    ExpectInStep(k, "after recovering from the interruption", 302);
+}
 
 }  // namespace

@@ -104,6 +104,17 @@ std::string Normalise(ItemKind kind, const std::string& text) {
         std::string line = CanonicalLine(raw);
         if (!line.empty()) lines.push_back(line);
     }
+    // A client that fills an event's missing description with its summary
+    // adds nothing: such a description is left out.
+    std::set<std::string> summaries;
+    for (const std::string& l : lines) {
+        if (l.rfind("SUMMARY:", 0) == 0) summaries.insert(l.substr(8));
+    }
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) {
+                                   return l.rfind("DESCRIPTION:", 0) == 0 && summaries.count(l.substr(12)) != 0;
+                               }),
+                lines.end());
     std::sort(lines.begin(), lines.end());
     std::string out;
     for (const std::string& l : lines) out += l + "\n";

@@ -124,8 +124,13 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             res.status = 503;
             return;
         }
-        const bool late = (live && live->key == key && live->channel->Ended()) ||
-                          std::find(finished.begin(), finished.end(), key) != finished.end();
+        // A phone's first message (MsgID 1 with a sync Alert) always opens a
+        // new session, even under the SessionID of one that ended: a client
+        // killed mid-session starts its next one under the same SessionID.
+        const bool opening = peek.msgId == "1" && peek.hasAlert;
+        if (opening) finished.erase(std::remove(finished.begin(), finished.end(), key), finished.end());
+        const bool late = !opening && ((live && live->key == key && live->channel->Ended()) ||
+                                       std::find(finished.begin(), finished.end(), key) != finished.end());
         if (late) {
             // The phone's closing message after the PC's final package: acknowledged.
             peek.hasAlert = false;
@@ -133,7 +138,7 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             closingAnswered = true;
             cv.notify_all();
             return;
-        } else if (live && live->key == key) {
+        } else if (live && live->key == key && !opening) {
             channel = live->channel;
         } else if (!peek.hasAlert) {
             res.status = 400;
@@ -142,6 +147,12 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
         } else {
             const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
             if (datastore == nullptr) return reply(404, "unknown datastore");
+            // The phone gave up its running session and opens a new one: the old
+            // one ends as failed (its store is put back) before the new one starts.
+            if (live && live->key == key) {
+                live->channel->Close();
+                cv.wait_for(lock, kFinishLimit, [this] { return !live; });
+            }
             // A session whose agent is done only writes the folder: wait for it.
             cv.wait_for(lock, kFinishLimit, [this] { return !live || !live->channel->Ended(); });
             if (live) return reply(503, "another session is running");

@@ -6,8 +6,8 @@
 // of 4 KB to 64 KB: the heap must stay the same while the number of messages changes 16-fold.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>

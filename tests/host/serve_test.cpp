@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ServeCodec, ::testing::Values(Codec::Wbxml, Cod
                          [](const auto& info) { return info.param == Codec::Xml ? "Xml" : "Wbxml"; });
 
 // With credentials configured, a phone with a wrong password is refused and changes nothing on
-// either side; the right password syncs (MD5 after one challenge), and the server hands the
+// either side; the right password syncs (MD5 after one challenge, answered in the same session
+// or, as some clients do, by starting over with a new SessionID), and the server hands the
 // nonce on, so that the phone's next session is accepted at once.
 TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
     WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
@@ -224,14 +225,18 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
         const char* password;
         syncml::sim::Credentials kind;
         std::vector<int> codes;
+        bool newSession;  // the phone answers a challenge with a new SessionID
         bool ok;
         std::size_t files, phoneItems;
     };
     const Step steps[] = {
-        {"wrong", syncml::sim::Credentials::Basic, {401}, false, 1, 1},
-        {"s3cret", syncml::sim::Credentials::Md5, {401, 212}, true, 2, 1},  // no nonce yet: challenged
-        {"s3cret", syncml::sim::Credentials::Md5, {212}, true, 2, 2},       // the nonce was handed on
-        {"wrong", syncml::sim::Credentials::Md5, {401, 401}, false, 2, 2},
+        {"wrong", syncml::sim::Credentials::Basic, {401}, false, false, 1, 1},
+        {"s3cret", syncml::sim::Credentials::Md5, {401, 212}, true, true, 2, 1},  // no nonce yet: challenged
+        {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},      // the nonce was handed on
+        {"wrong", syncml::sim::Credentials::Md5, {401, 401}, false, false, 2, 2},
+        {"wrong", syncml::sim::Credentials::Md5, {401, 401}, true, false, 2, 2},
+        // The nonce of the last challenge was handed on too: the right password is accepted at once.
+        {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
@@ -239,6 +244,7 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
                      (step.kind == syncml::sim::Credentials::Md5 ? " MD5" : " Basic"));
         phone.Config().password = step.password;
         phone.Config().credentials = step.kind;
+        phone.Config().challengeNewSession = step.newSession;
         ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
         Drive(phone, *client_);
         const std::vector<int> codes = headerCodes();

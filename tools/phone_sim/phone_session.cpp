@@ -73,6 +73,12 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
         return;
     case Stage::AwaitInitReply:
         if (retryAuth) {
+            if (phone.m_config.challengeNewSession && phoneOpened) {
+                sessionId = std::to_string(++phone.m_sessionCounter);
+                msgId = 0;
+                answers.clear();
+                awaiting.clear();
+            }
             if (phoneOpened) QueueFirstMessage(true);
             else QueueInitPackage(true);
             return;

@@ -48,6 +48,8 @@ struct PhoneConfig {
     std::string nonce;       // the nonce of an MD5 credential; the PC's NextNonce replaces it
     int challengeRetries = 1;  // how many challenges (401/407 with Chal) the phone answers with a new try
     bool credentialsWhenChallenged = false;  // the first try goes without credentials
+    bool challengeNewSession = false;  // a new try after a challenge starts a new session (new
+                                       // SessionID, MsgID 1), as some clients do
     bool sendNumberOfChanges = true;
     bool mapsInClosingMessage = false;  // hold the Map for the PC's Adds until the message that
                                         // answers the PC's final package (else: the next message)

@@ -39,6 +39,7 @@ std::string UtcNow() {
 struct PhoneSession {
     std::string key;
     std::string device;  // the phone's address
+    bool challenged = false;  // the agent's last answer challenged the phone's credentials
     std::string peer;  // address and device
     const DatastoreInfo* datastore = nullptr;
     WireCodec codec = WireCodec::Wbxml;
@@ -46,6 +47,18 @@ struct PhoneSession {
     std::thread thread;
     Clock::time_point start = Clock::now();
 };
+
+// True when the agent's answer (as sent) refuses the phone's credentials with
+// a challenge: a Status 401 or 407 for the header that carries a Chal.
+bool IsChallenge(WireCodec codec, const std::string& bytes) {
+    std::string xml, error;
+    if (!MessageText(codec, bytes, xml, error)) return false;
+    const std::size_t chal = xml.find("<Chal>");
+    if (chal == std::string::npos) return false;
+    const std::size_t data = xml.find("<Data>", xml.find("</Chal>", chal));
+    return data != std::string::npos &&
+           (xml.compare(data, 15, "<Data>401</Data") == 0 || xml.compare(data, 15, "<Data>407</Data") == 0);
+}
 
 // An agent of the session's profile that expects the configured credentials.
 // It starts with the nonce the phone was last given and, when done, hands
@@ -133,6 +146,13 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             cv.notify_all();
             return;
         } else if (live && live->key == key) {
+            live->challenged = false;
+            channel = live->channel;
+        } else if (live && live->challenged && live->device == peek.sourceUri && peek.hasAlert) {
+            // A client that answers a challenge by starting over with a new
+            // SessionID: its new try belongs to the session that challenged it.
+            live->key = key;
+            live->challenged = false;
             channel = live->channel;
         } else if (!peek.hasAlert) {
             res.status = 400;
@@ -161,7 +181,13 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     }
     std::string out;
     switch (channel->AwaitReply(out, kReplyLimit)) {
-        case PhoneChannel::Await::Reply: res.set_content(out, ContentTypeOf(codec)); break;
+        case PhoneChannel::Await::Reply:
+            if (IsChallenge(codec, out)) {
+                std::lock_guard lock(mutex);
+                if (live && live->channel == channel) live->challenged = true;
+            }
+            res.set_content(out, ContentTypeOf(codec));
+            break;
         case PhoneChannel::Await::Ended:
             if (channel->EndedOk()) {  // the phone's closing message, after the agent's last answer
                 peek.hasAlert = false;

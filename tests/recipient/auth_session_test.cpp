@@ -32,6 +32,7 @@ struct PhoneCredentials {
     Credentials kind = Credentials::Basic;
     bool whenChallenged = false;     // the first try goes without them
     int retries = 1;                 // challenges the phone answers
+    bool newSession = false;         // a new try starts over with a new SessionID
 };
 
 struct AuthCase {
@@ -56,6 +57,8 @@ const AuthCase kCases[] = {
     {"Basic where only MD5 is taken, then MD5", kMd5, {"s3cret", Credentials::Basic}, {401, 212}, 1, true},
     {"MD5 where only Basic is taken, then Basic", kBasic, {"s3cret", Credentials::Md5}, {401, 212}, 1, true},
     {"wrong Basic after a challenge", kBasic, {"wrong", Credentials::Basic, true}, {407, 401}, 1, false},
+    {"MD5 after a challenge, in a new session", kMd5, {"s3cret", Credentials::Md5, false, 1, true}, {401, 212}, 1,
+     true},
     {"the phone does not try again", kMd5, {"s3cret", Credentials::Md5, false, 0}, {401}, 1, false},
 };
 
@@ -95,6 +98,7 @@ struct World {
         phone.Config().credentials = c.kind;
         phone.Config().credentialsWhenChallenged = c.whenChallenged;
         phone.Config().challengeRetries = c.retries;
+        phone.Config().challengeNewSession = c.newSession;
     }
 };
 

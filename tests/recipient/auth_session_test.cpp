@@ -12,6 +12,8 @@
 
 #include "../originator/originator_support.h"
 #include "../scenarios/scenario_support.h"
+#include "san_push.h"
+#include "syncml/agent_server.h"
 
 using namespace syncml::scenario;
 using syncml::sim::Codec;
@@ -252,6 +254,42 @@ TEST(AuthPcOpened, ChallengeAndRefusalInTheInitialisationPackage) {
         EXPECT_EQ(agent.GetLastError(), c.ok ? 0 : 50);
         EXPECT_EQ(syncml::test::Contents(agent.m_dbPB).size(), c.ok ? 1u : 0u);
         EXPECT_EQ(phone->SessionComplete(), c.ok);
+    }
+}
+
+// So does the session a phone opens after the DS server's notification.
+TEST(AuthDsServer, ThePhonesSessionAfterTheNotificationIsChecked) {
+    struct Case { const char* password; Credentials kind; std::vector<int> codes; bool ok; };
+    const Case cases[] = {
+        {"s3cret", Credentials::Md5, {401, 212}, true},
+        {"s3cret", Credentials::Basic, {212}, true},
+        {"wrong", Credentials::Md5, {401, 401}, false},
+        {"wrong", Credentials::Basic, {401}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + (c.kind == Credentials::Md5 ? " MD5" : " Basic"));
+        syncml::test::TempHome home;
+        syncml::sim::PhoneConfig config;
+        config.version = 12;
+        config.user = "guest";
+        config.password = c.password;
+        config.credentials = c.kind;
+        SimulatedPhone phone(config);
+        phone.AddDatastore("./contacts", "text/x-vcard", "2.1").Add(Card("Phone card"));
+        syncml::sim::SanPushPhone push(phone);
+        CDS_Server_Agent agent;
+        ASSERT_EQ(agent.SetAuthentication("guest", "s3cret", kAny), 1);
+        ASSERT_TRUE(agent.GetSAN()->SetServerURI("PC Suite"));
+        ASSERT_GE(agent.GetSAN()->CreateSyncItem(206, 7, "./contacts"), 0);
+        SSyncMLCallBack cb = push.CallBack();
+        ASSERT_EQ(agent.SetCallBack(&cb), 1);
+        EXPECT_EQ(agent.SyncReadPB(), c.ok ? 1 : 0);
+        const std::vector<int> codes = HeaderCodes(phone);
+        ASSERT_GE(codes.size(), c.codes.size());
+        EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + c.codes.size()), c.codes);
+        EXPECT_EQ(agent.GetLastError(), c.ok ? 0 : 50);
+        EXPECT_EQ(agent.m_dbPB.GetItemCount(), c.ok ? 1 : 0);
+        EXPECT_EQ(phone.SessionComplete(), c.ok);
     }
 }
 

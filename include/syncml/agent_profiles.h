@@ -131,3 +131,43 @@ public:
 private:
     CxString m_strInitCred;
 };
+
+// Generic SyncML DS clients (the phone opens the session, as a standard DS
+// 1.1/1.2 client does): the Recipient engine with the exchange such a client
+// expects of the PC.
+// - Initialization: a phone's sync Alert 201 is a slow sync (Status 200, the
+//   PC's Alert 201, the store emptied as for any slow sync); every command of
+//   the phone's first message gets a Status (Put, Get, Results, Status are
+//   taken); a Get of the device information is answered with Results carrying
+//   GetDeviceInfo(); the reply ends the PC's package (Final).
+// - The phone's last message of its changes is answered with the first batch
+//   of the PC's changes (the PC's package starts at once).
+// - After the PC's Final the phone's closing package (its Statuses and Map)
+//   is read, applied and answered, until the phone's Final is answered.
+// - A phone that answers the PC's Alert with 508 (refresh required) gets a
+//   slow sync: the store is emptied and the phone's items are taken as sent.
+// - No per-message caps of Adds, Replaces and Deletes (the client's message
+//   size bounds each message), unless the host sets them.
+// - A round that carries nothing but Statuses and Alert 222 counts as idle;
+//   after kMaxIdleRounds idle rounds in a row the session ends with failure
+//   (m_nLastStatus 408), so two peers waiting on each other always end.
+class SYNCML_API CGenericDS_SyncML_Agent : public CSyncMLAgent_Recipient {
+public:
+    static constexpr int kMaxIdleRounds = 8;
+
+    CGenericDS_SyncML_Agent();
+    CGenericDS_SyncML_Agent(const CGenericDS_SyncML_Agent& other);
+    CGenericDS_SyncML_Agent& operator=(const CGenericDS_SyncML_Agent& other);
+    ~CGenericDS_SyncML_Agent() override;
+
+    // The Recipient's answer, then the fixes above. 1, or 0 when unusable.
+    int ParseInitialMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply) override;
+    // Round trips until the phone's Final after the PC's Final was answered. 1 or 0.
+    int Synchronization() override;
+    // A message of the phone after the PC's Final: its Statuses and Maps are
+    // applied and answered; `done` is set when it was the phone's Final. 1 or 0.
+    virtual int ParseClosingMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done);
+    // A device-information document naming the session's datastore (the
+    // phone's Alert target), DevInf 1.2 when the phone speaks SyncML 1.2.
+    int GetDeviceInfo(CxString& devInf, CxString& contentType) override;
+};

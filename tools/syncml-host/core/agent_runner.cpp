@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "syncml/agent_profiles.h"
+
 namespace syncml::host {
 namespace {
 
@@ -44,6 +46,8 @@ std::string Lower(std::string s) {
 
 const std::vector<Profile>& Profiles() {
     static const std::vector<Profile> table = {
+        {"generic", "standard SyncML DS clients that open the session (SyncEvolution and the like)",
+         [] { return std::unique_ptr<HostAgent>(new ProfileAgent<CGenericDS_SyncML_Agent>()); }},
         {"recipient", "the phone opens the session (SyncML DS client phones, the simulated phone)",
          [] { return std::unique_ptr<HostAgent>(new ProfileAgent<CSyncMLAgent_Recipient>()); }},
     };

@@ -75,7 +75,7 @@ struct Profile {
 
 // The profiles of this build, the default first.
 const std::vector<Profile>& Profiles();
-// "recipient": the agent of sessions that the phone opens.
+// "generic": the agent for standard SyncML DS clients that open the session.
 const char* DefaultProfileName();
 // The profile with this name (any case; empty: the default), or null with
 // `error` naming the profiles there are.

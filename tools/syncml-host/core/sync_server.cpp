@@ -36,6 +36,27 @@ std::string UtcNow() {
     return text;
 }
 
+// Rewrites the SyncML start tag of an XML message as <SyncML xmlns="syncml:SYNCML1.x">,
+// keeping the version it names (1.1 when it names none), and every namespace
+// attribute quoted with ' as one quoted with "; text before the start tag (the XML
+// declaration) is dropped. Text without a SyncML start tag is left as it is.
+void CanonicalXml(std::string& xml) {
+    for (std::size_t at = 0; (at = xml.find("xmlns='", at)) != std::string::npos;) {
+        const std::size_t end = xml.find('\'', at + 7);
+        if (end == std::string::npos || xml.find_first_of("<>\"", at + 7) < end) break;
+        xml[at + 6] = '"';
+        xml[end] = '"';
+        at = end + 1;
+    }
+    const std::size_t open = xml.find("<SyncML");
+    if (open == std::string::npos) return;
+    const std::size_t close = xml.find('>', open);
+    if (close == std::string::npos) return;
+    const std::string tag = xml.substr(open, close - open);
+    const char* version = tag.find("1.2") != std::string::npos ? "1.2" : "1.1";
+    xml.replace(0, close + 1, std::string("<SyncML xmlns=\"syncml:SYNCML") + version + "\">");
+}
+
 struct PhoneSession {
     std::string key;
     std::string device;  // the phone's address
@@ -117,6 +138,10 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
         res.set_content("not a SyncML message" + (error.empty() ? "" : ": " + error) + "\n", "text/plain");
         return;
     }
+    // XML text is handed to the agent with its namespaces in the library's own
+    // spelling (a client may write the root's in another case, or quote them with ').
+    std::string body = req.body;
+    if (codec == WireCodec::Xml) CanonicalXml(body);
     const std::string key = peek.sourceUri + "\n" + peek.sessionId;
     const std::string peer = req.remote_addr + " " + peek.sourceUri;
     auto reply = [&](int code, const std::string& why) {
@@ -136,8 +161,13 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             res.status = 503;
             return;
         }
-        const bool late = (live && live->key == key && live->channel->Ended()) ||
-                          std::find(finished.begin(), finished.end(), key) != finished.end();
+        // A phone's first message (MsgID 1 with a sync Alert) always opens a
+        // new session, even under the SessionID of one that ended: a client
+        // killed mid-session starts its next one under the same SessionID.
+        const bool opening = peek.msgId == "1" && peek.hasAlert;
+        if (opening) finished.erase(std::remove(finished.begin(), finished.end(), key), finished.end());
+        const bool late = !opening && ((live && live->key == key && live->channel->Ended()) ||
+                                       std::find(finished.begin(), finished.end(), key) != finished.end());
         if (late) {
             // The phone's closing message after the PC's final package: acknowledged.
             peek.hasAlert = false;
@@ -145,13 +175,14 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             closingAnswered = true;
             cv.notify_all();
             return;
-        } else if (live && live->key == key) {
+        } else if (live && live->challenged && live->device == peek.sourceUri && peek.hasAlert) {
+            // The phone's new try after a challenge, also when it starts over
+            // with a new SessionID (as some clients do): it belongs to the
+            // session that challenged it, which waits for it.
+            live->key = key;
             live->challenged = false;
             channel = live->channel;
-        } else if (live && live->challenged && live->device == peek.sourceUri && peek.hasAlert) {
-            // A client that answers a challenge by starting over with a new
-            // SessionID: its new try belongs to the session that challenged it.
-            live->key = key;
+        } else if (live && live->key == key && !opening) {
             live->challenged = false;
             channel = live->channel;
         } else if (!peek.hasAlert) {
@@ -161,6 +192,12 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
         } else {
             const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
             if (datastore == nullptr) return reply(404, "unknown datastore");
+            // The phone gave up its running session and opens a new one: the old
+            // one ends as failed (its store is put back) before the new one starts.
+            if (live && live->key == key) {
+                live->channel->Close();
+                cv.wait_for(lock, kFinishLimit, [this] { return !live; });
+            }
             // A session whose agent is done only writes the folder: wait for it.
             cv.wait_for(lock, kFinishLimit, [this] { return !live || !live->channel->Ended(); });
             if (live) return reply(503, "another session is running");
@@ -177,7 +214,7 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             PhoneSession* session = live.get();
             session->thread = std::thread([this, session] { RunSession(session); });
         }
-        channel->Post(req.body);
+        channel->Post(std::move(body));
     }
     std::string out;
     switch (channel->AwaitReply(out, kReplyLimit)) {

@@ -1,0 +1,211 @@
+// CGenericDS_SyncML_Agent's first round trip: the Recipient's answer to the
+// phone's initial package, completed for a standard DS client (its slow-sync
+// Alert honoured, a Status for every command, its device-information Get
+// answered, the PC's package ended), and the device information it is given.
+#include <cctype>
+#include <string>
+
+#include "recipient/recipient_text.h"
+#include "syncml/agent_profiles.h"
+#include "syncml/elements.h"
+
+using syncml::recipient::CmdIDOf;
+using syncml::recipient::LeafText;
+using syncml::recipient::LocURIOf;
+using syncml::recipient::NonEmpty;
+using syncml::recipient::ToInt;
+
+namespace {
+
+constexpr int kSlowSync = 201;
+constexpr int kRefreshRequired = 508;
+constexpr int kNotFound = 404;
+
+// The formats given to a standard client instead of the entry points' older ones.
+struct FormatPair {
+    const char* older;
+    const char* olderVersion;
+    const char* current;
+    const char* currentVersion;
+};
+constexpr FormatPair kFormats[] = {
+    {"text/x-vcard", "2.1", "text/vcard", "3.0"},
+    {"text/x-vcalendar", "1.0", "text/calendar", "2.0"},
+};
+
+// The reply's Status answering the phone's command `cmdID` named `cmd`, or null.
+CSyncMLEmtStatus* StatusFor(CSyncMLEmtSyncBody& out, int cmdID, const char* cmd) {
+    for (int i = 0; i < out.GetCmdCount(); ++i) {
+        CSyncMLEmt* c = out.GetCmd(i);
+        if (c == nullptr || c->m_pTag == nullptr || CxString(c->m_pTag) != "Status") continue;
+        auto* status = static_cast<CSyncMLEmtStatus*>(c);
+        if (LeafText(status->m_pCmd.get()) == cmd && ToInt(LeafText(status->m_pCmdRef.get()).c_str()) == cmdID)
+            return status;
+    }
+    return nullptr;
+}
+
+// The last Alert of the reply: the PC's own sync Alert.
+CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncBody& out) {
+    for (int i = out.GetCmdCount() - 1; i >= 0; --i) {
+        CSyncMLEmt* c = out.GetCmd(i);
+        if (c != nullptr && c->m_pTag != nullptr && CxString(c->m_pTag) == "Alert") return static_cast<CSyncMLEmtAlert*>(c);
+    }
+    return nullptr;
+}
+
+// Text with the five XML special characters escaped.
+std::string Escaped(const CxString& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent() {
+    // A standard client takes as many commands as fit into its message size.
+    m_nMaxDeleteItem = -1;
+    m_nMaxReplaceItem = -1;
+    m_nMaxAddItem = -1;
+}
+CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent(const CGenericDS_SyncML_Agent& other) = default;
+CGenericDS_SyncML_Agent& CGenericDS_SyncML_Agent::operator=(const CGenericDS_SyncML_Agent& other) = default;
+CGenericDS_SyncML_Agent::~CGenericDS_SyncML_Agent() = default;
+
+int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply) {
+    if (buf == nullptr || len < 1) return 0;
+    CSyncMLEmtSyncML doc;
+    if (!doc.Parse(buf, len)) return 0;
+    CSyncMLEmtSyncBody* body = doc.GetSyncBody();
+    if (body == nullptr) return 0;
+    // A standard client keeps contacts and events in the current formats; the
+    // PC's items travel in them (the store keeps any bytes), so nothing is
+    // converted on the way. The older type stays accepted (device information).
+    for (const FormatPair& f : kFormats) {
+        if (m_strCTType == f.older) {
+            m_strCTType = f.current;
+            m_strVerCT = f.currentVersion;
+        }
+    }
+    // Decided by the Recipient before it answers: a slow sync when the anchors differ.
+    const CxString lastAnchor = m_strLastAnchor;
+    const bool slowBefore = m_bSlowSync;
+    if (!CSyncMLAgent_Recipient::ParseInitialMsg(buf, len, reply)) return 0;
+    // Refused credentials: the Recipient's refusal is the whole answer.
+    if (m_nAuthState != SYNCML_AUTH_ACCEPTED) return 1;
+    CSyncMLEmtSyncBody* out = reply.GetSyncBody();
+    if (out == nullptr) return 0;
+
+    CSyncMLEmtAlert* phoneAlert = body->GetFirstAlert();
+    if (phoneAlert != nullptr && ToInt(LeafText(phoneAlert->m_pData.get()).c_str()) == kSlowSync) {
+        // The phone sends all its items: its Alert is accepted as it is and the
+        // PC answers with a slow sync of its own. The Recipient emptied the
+        // store only when the anchors differed.
+        const bool emptied = slowBefore || m_strPeerLastAnchor != lastAnchor;
+        if (m_pCurDB != nullptr) {
+            if (!emptied) m_pCurDB->Reset();
+            // The phone sends every item again, under the identifiers the PC
+            // mapped before (a client that lost its session state after an
+            // interruption does so too). With the last good store's items at
+            // hand each of them gets its old handle back instead of becoming a
+            // second copy (the store file was moved to the backup by Sync()).
+            m_pCurDB->Backup();
+        }
+        if (CSyncMLEmtStatus* status = StatusFor(*out, CmdIDOf(phoneAlert->m_pCmdID.get()), "Alert")) {
+            if (ToInt(LeafText(status->m_pData.get()).c_str()) == kRefreshRequired) status->SetData(200);
+        }
+        if (CSyncMLEmtAlert* own = OwnAlert(*out)) own->SetData(kSlowSync);
+        m_bSlowSync = true;
+    }
+
+    // The PC's anchors: its Next is the phone's Next, which the store keeps as
+    // its anchor after a good session, so its Last is always the Next the
+    // phone was given last time (a client takes a mismatch as a PC that lost
+    // its data, and forces a slow sync). No Last on a first sync.
+    if (CSyncMLEmtAlert* own = OwnAlert(*out)) {
+        if (CSyncMLEmtItem* item = own->GetItem()) {
+            std::string anchor;
+            if (!m_strLastAnchor.empty() && !m_strPeerLastAnchor.empty()) anchor = "<Last>" + Escaped(m_strLastAnchor) + "</Last>";
+            anchor += "<Next>" + Escaped(m_strPeerNextAnchor.empty() ? Make_Anchor(false) : m_strPeerNextAnchor) + "</Next>";
+            if (CSyncMLEmtMeta* meta = item->CreateMeta()) meta->AddMetInf("Anchor", anchor.c_str());
+        }
+    }
+
+    // Every other command of the package gets its Status.
+    bool firstAlert = true;
+    for (int i = 0; i < body->GetCmdCount(); ++i) {
+        CSyncMLEmt* cmd = body->GetCmd(i);
+        if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
+        const CxString tag = cmd->m_pTag;
+        if (tag == "Status") {
+            _ParseStatusEmt(cmd);
+        } else if (tag == "Put") {
+            _ParsePutEmt(cmd, out, true);
+        } else if (tag == "Results") {
+            _ParseResultsEmt(cmd, out, true);
+        } else if (tag == "Get") {
+            auto* get = static_cast<CSyncMLEmtGetPut*>(cmd);
+            const CxString target = get->m_pItem ? LocURIOf(get->m_pItem->m_pTarget.get()) : CxString();
+            CxString lower = target;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower.find("devinf") == CxString::npos || !_ParseGetEmt(cmd, out, true)) {
+                // Only the device information can be read from the PC.
+                _AddStatus(out, true, CmdIDOf(get->m_pCmdID.get()), "Get", NonEmpty(target), nullptr, kNotFound);
+            }
+        } else if (tag == "Alert") {
+            if (firstAlert) {
+                firstAlert = false;  // answered by the Recipient
+                continue;
+            }
+            // One datastore per session: another one is not served here.
+            auto* alert = static_cast<CSyncMLEmtAlert*>(cmd);
+            CSyncMLEmtItem* item = alert->GetItem();
+            const CxString target = item ? LocURIOf(item->m_pTarget.get()) : CxString();
+            const CxString source = item ? LocURIOf(item->m_pSource.get()) : CxString();
+            _AddStatus(out, true, CmdIDOf(alert->m_pCmdID.get()), "Alert", NonEmpty(target), NonEmpty(source),
+                       kNotFound);
+        }
+    }
+    // The PC's initialisation package is complete: the phone goes on with its changes.
+    out->m_bFinal = true;
+    return 1;
+}
+
+int CGenericDS_SyncML_Agent::GetDeviceInfo(CxString& devInf, CxString& contentType) {
+    devInf.clear();
+    contentType = "application/vnd.syncml-devinf+xml";
+    const CxString& sourceRef = m_strServerDB.empty() ? m_strTargetDB : m_strServerDB;
+    if (sourceRef.empty() || m_strCTType.empty()) return 0;
+    const bool v12 = m_strVerProto.find("1.2") != CxString::npos || m_strVerDTD == "1.2";
+    const std::string type = "<CTType>" + Escaped(m_strCTType) + "</CTType><VerCT>" + Escaped(m_strVerCT) + "</VerCT>";
+    std::string older;  // also taken: the older format of the same content
+    for (const FormatPair& f : kFormats) {
+        if (m_strCTType == f.current) older = std::string("<CTType>") + f.older + "</CTType><VerCT>" + f.olderVersion + "</VerCT>";
+    }
+    devInf = "<DevInf xmlns=\"syncml:devinf\"><VerDTD>";
+    devInf += v12 ? "1.2" : "1.1";
+    devInf += "</VerDTD><Man>SyncML</Man><Mod>syncml-host</Mod><DevID>";
+    devInf += Escaped(m_strLocalURI.empty() ? CxString("syncml-host") : m_strLocalURI);
+    devInf += "</DevID><DevTyp>server</DevTyp><UTC></UTC><SupportLargeObjs></SupportLargeObjs>"
+              "<SupportNumberOfChanges></SupportNumberOfChanges><DataStore><SourceRef>";
+    devInf += Escaped(sourceRef);
+    devInf += "</SourceRef><Rx-Pref>" + type + "</Rx-Pref>";
+    if (!older.empty()) devInf += "<Rx>" + older + "</Rx>";
+    devInf += "<Tx-Pref>" + type + "</Tx-Pref>";
+    if (!older.empty()) devInf += "<Tx>" + older + "</Tx>";
+    devInf += "<SyncCap><SyncType>1</SyncType><SyncType>2</SyncType><SyncType>3</SyncType>"
+              "<SyncType>4</SyncType><SyncType>5</SyncType><SyncType>6</SyncType><SyncType>7</SyncType>"
+              "</SyncCap></DataStore></DevInf>";
+    return 1;
+}

@@ -1,0 +1,359 @@
+// `syncml-host serve` against the independent SyncML client SyncEvolution:
+// whole sessions of contacts, events and notes with changes on both sides,
+// both message encodings, a large object in both directions, 2,000 items from
+// each side, and a client killed mid-session. After each session both folders
+// must hold the same items (by content), none twice, and the client must
+// report success.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "interop/item_compare.h"
+#include "interop/peer.h"
+
+namespace fs = std::filesystem;
+using namespace syncml::interop;
+
+namespace {
+
+struct Kind {
+    const char* name;
+    ItemKind kind;
+    const char* store;    // the client's store
+    const char* folder;   // the PC's folder, also the client's remote URI
+    const char* ext;
+};
+
+const Kind kContacts{"contacts", ItemKind::Contact, "addressbook", "contacts", ".vcf"};
+const Kind kEvents{"calendar", ItemKind::Event, "calendar", "calendar", ".ics"};
+const Kind kNotes{"notes", ItemKind::Note, "memo", "notes", ".txt"};
+
+// One item of a kind; `tag` makes it distinct, `rev` marks a changed version.
+std::string MakeItem(const Kind& k, const std::string& tag, int rev = 0, const std::string& photo = {}) {
+    const std::string r = rev == 0 ? "" : " rev" + std::to_string(rev);
+    switch (k.kind) {
+        case ItemKind::Contact: {
+            std::string v = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + tag + ";Person;;;\r\nFN:Person " + tag + r +
+                            "\r\nTEL;TYPE=CELL:+1555" + std::to_string(std::hash<std::string>{}(tag) % 1000000) +
+                            "\r\nEMAIL:" + tag + "@example.org\r\nNOTE:note of " + tag + r + "\r\n";
+            if (!photo.empty()) {
+                v += "PHOTO;ENCODING=b;TYPE=JPEG:";
+                for (std::size_t i = 0; i < photo.size(); i += 72) v += (i ? "\r\n " : "") + photo.substr(i, 72);
+                v += "\r\n";
+            }
+            return v + "END:VCARD\r\n";
+        }
+        case ItemKind::Event:
+            return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//interop//EN\r\nBEGIN:VEVENT\r\nUID:" + tag +
+                   "@interop\r\nDTSTART:20270105T100000Z\r\nDTEND:20270105T110000Z\r\nSUMMARY:Meeting " + tag + r +
+                   "\r\nLOCATION:Room " + tag + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        case ItemKind::Note:
+            return "Note " + tag + r + "\nSecond line of " + tag + "\n";
+    }
+    return {};
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    // A second clock tick later than anything synced before: a change is seen
+    // even by a peer that looks at modification times.
+    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(2));
+}
+
+// `bytes` random bytes in Base64 (a picture's worth of data that every
+// client decodes and encodes again the same way).
+std::string Base64Noise(std::size_t bytes, unsigned seed) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 gen(seed);
+    std::vector<unsigned char> raw(bytes);
+    for (unsigned char& b : raw) b = static_cast<unsigned char>(gen());
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, raw.size() - i);
+        const unsigned v = raw[i] << 16 | (n > 1 ? raw[i + 1] << 8 : 0) | (n > 2 ? raw[i + 2] : 0);
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += n > 1 ? digits[v >> 6 & 63] : '=';
+        out += n > 2 ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The item files of a folder, sorted.
+std::vector<fs::path> Files(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The file of a folder whose text contains `needle`.
+fs::path FileWith(const fs::path& dir, const std::string& needle) {
+    for (const fs::path& p : Files(dir)) {
+        if (Read(p).find(needle) != std::string::npos) return p;
+    }
+    return {};
+}
+
+
+class Interop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = ClientUnavailable();
+        if (!why.empty()) GTEST_SKIP() << "interop test skipped: " << why;
+        const char* tmp = std::getenv("SYNCML_TEST_TMP");
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        root_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "interop" / name;
+        fs::remove_all(root_);
+        fs::create_directories(pc_ = root_ / "pc");
+        fs::create_directories(phone_ = root_ / "phone");
+    }
+    void TearDown() override {
+        if (started_) {
+            server_.Stop();
+            if (HasFailure()) std::printf("server log:\n%s\n", server_.Log().c_str());
+        }
+    }
+
+    void StartServer(int idleSeconds = 20, const fs::path& stateHome = {}, const std::vector<std::string>& extraArgs = {}) {
+        ASSERT_TRUE(server_.Start(pc_, root_ / "serve", idleSeconds, stateHome, extraArgs)) << server_.Log();
+        started_ = true;
+    }
+    fs::path PcFolder(const Kind& k) const { return pc_ / k.folder; }
+
+    ClientRun Run(const Kind& k, bool wbxml, const std::string& mode = {}) const {
+        ClientRun run;
+        run.home = root_ / "client";
+        run.dir = phone_;
+        run.store = k.store;
+        run.uri = k.folder;
+        run.wbxml = wbxml;
+        run.mode = mode;
+        return run;
+    }
+    // One session; the client must report success.
+    void Sync(const ClientRun& run, const char* step) {
+        const ClientResult r = RunClient(run, server_.Url());
+        ASSERT_EQ(r.exitCode, 0) << step << ": the client failed:\n" << r.output << "\nserver log:\n" << server_.Log();
+    }
+    void ExpectInStep(const Kind& k, const char* step, std::size_t expected) {
+        EXPECT_EQ(CompareFolders(k.kind, phone_, PcFolder(k)), "") << step;
+        EXPECT_EQ(Files(phone_).size(), expected) << step;
+        EXPECT_EQ(Files(PcFolder(k)).size(), expected) << step;
+    }
+
+    fs::path root_, pc_, phone_;
+    ServeProcess server_;
+    bool started_ = false;
+};
+
+// A first slow sync with items on both sides, then incremental sessions with
+// additions, changes and deletions on each side, for each kind of item and
+// each message encoding.
+struct LifeCycleCase {
+    const Kind* kind;
+    bool wbxml;
+};
+
+void PrintTo(const LifeCycleCase& c, std::ostream* os) {
+    *os << c.kind->name << (c.wbxml ? " over WBXML" : " over XML");
+}
+
+class LifeCycle : public Interop, public ::testing::WithParamInterface<LifeCycleCase> {};
+
+TEST_P(LifeCycle, BothSidesStayInStep) {
+    const Kind& k = *GetParam().kind;
+    const bool wbxml = GetParam().wbxml;
+    fs::create_directories(PcFolder(k));
+    for (const char* tag : {"pc1", "pc2", "pc3"}) Write(PcFolder(k) / (std::string(tag) + k.ext), MakeItem(k, tag));
+    for (const char* tag : {"ph1", "ph2", "ph3"}) Write(phone_ / tag, MakeItem(k, tag));
+    StartServer();
+
+    // The client asks for the slow sync itself (it refuses to start one with
+    // items of its own unless told); a second session brings the PC's items over.
+    Sync(Run(k, wbxml, "slow"), "first slow sync");
+    Sync(Run(k, wbxml), "follow-up of the slow sync");
+    ExpectInStep(k, "after the first sync", 6);
+
+    // Changes on both sides: each adds one, changes one of the other side's
+    // items and deletes one.
+    Write(phone_ / "ph4", MakeItem(k, "ph4"));
+    Write(PcFolder(k) / (std::string("pc4") + k.ext), MakeItem(k, "pc4"));
+    const fs::path pcOnPhone = FileWith(phone_, "pc1");
+    const fs::path phOnPc = FileWith(PcFolder(k), "ph1");
+    ASSERT_FALSE(pcOnPhone.empty());
+    ASSERT_FALSE(phOnPc.empty());
+    Write(pcOnPhone, MakeItem(k, "pc1", 1));
+    Write(phOnPc, MakeItem(k, "ph1", 2));
+    fs::remove(FileWith(phone_, "pc2"));
+    fs::remove(FileWith(PcFolder(k), "ph2"));
+    Sync(Run(k, wbxml), "incremental sync");
+    ExpectInStep(k, "after changes on both sides", 6);
+    EXPECT_FALSE(FileWith(PcFolder(k), "pc1 rev1").empty());
+    EXPECT_FALSE(FileWith(phone_, "ph1 rev2").empty());
+    EXPECT_TRUE(FileWith(PcFolder(k), "pc2").empty());
+    EXPECT_TRUE(FileWith(phone_, "ph2").empty());
+
+    // Nothing changed: nothing moves, nothing is duplicated.
+    Sync(Run(k, wbxml), "sync without changes");
+    ExpectInStep(k, "after a sync without changes", 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, LifeCycle,
+                         ::testing::Values(LifeCycleCase{&kContacts, true}, LifeCycleCase{&kContacts, false},
+                                           LifeCycleCase{&kEvents, true}, LifeCycleCase{&kNotes, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.kind->name) + (info.param.wbxml ? "Wbxml" : "Xml");
+                         });
+
+// With credentials required (the password read from a file): a client with a wrong password is
+// refused, both sides report the failure and no item moves; the right password syncs (the
+// client gives MD5 credentials and answers the challenge by starting over); a wrong password
+// after good sessions again changes nothing, and the next good session brings everything.
+TEST_F(Interop, WrongPasswordFailsOnBothSidesRightPasswordSyncs) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    Write(PcFolder(k) / (std::string("pc1") + k.ext), MakeItem(k, "pc1"));
+    Write(phone_ / "ph1", MakeItem(k, "ph1"));
+    const fs::path secret = root_ / "password";
+    Write(secret, "s3cret-Pa55\n");
+    StartServer(20, {}, {"--user", "guest", "--password-file", secret.string()});
+    ClientRun run = Run(k, true, "slow");
+    run.user = "guest";
+
+    auto refused = [&](const char* step, std::size_t pcFiles, std::size_t phoneFiles) {
+        run.password = "wrong";
+        const ClientResult r = RunClient(run, server_.Url());
+        EXPECT_NE(r.exitCode, 0) << step << ":\n" << r.output;
+        EXPECT_NE(r.output.find("401"), std::string::npos) << step << ":\n" << r.output;
+        EXPECT_EQ(Files(PcFolder(k)).size(), pcFiles) << step;
+        EXPECT_EQ(Files(phone_).size(), phoneFiles) << step;
+    };
+    refused("a wrong password first", 1, 1);
+    EXPECT_TRUE(FileWith(PcFolder(k), "ph1").empty());
+    EXPECT_TRUE(FileWith(phone_, "pc1").empty());
+
+    run.password = "s3cret-Pa55";
+    Sync(run, "first slow sync with the right password");
+    run.mode.clear();
+    Sync(run, "follow-up of the slow sync");
+    ExpectInStep(k, "after the good sessions", 2);
+
+    Write(phone_ / "ph2", MakeItem(k, "ph2"));
+    Write(PcFolder(k) / (std::string("pc2") + k.ext), MakeItem(k, "pc2"));
+    refused("a wrong password after good sessions", 3, 3);
+    EXPECT_TRUE(FileWith(PcFolder(k), "ph2").empty());
+    EXPECT_TRUE(FileWith(phone_, "pc2").empty());
+
+    run.password = "s3cret-Pa55";
+    Sync(run, "the right password again");
+    ExpectInStep(k, "after the last good session", 4);
+    const std::string log = server_.Log();
+    EXPECT_NE(log.find("result=failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
+
+// A contact with a 200 KB photo from each side, with messages far smaller
+// than the item: it travels in chunks (MoreData, Size) both ways.
+TEST_F(Interop, LargeObjectsInBothDirections) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    Write(PcFolder(k) / "big-pc.vcf", MakeItem(k, "bigpc", 0, Base64Noise(200 * 1024, 1)));
+    Write(phone_ / "big-phone", MakeItem(k, "bigphone", 0, Base64Noise(200 * 1024, 2)));
+    StartServer();
+    ClientRun run = Run(k, true, "slow");
+    run.maxMsg = 20000;
+    Sync(run, "slow sync with large objects");
+    run.mode.clear();
+    Sync(run, "follow-up with the PC's large object");
+    ExpectInStep(k, "after both large objects travelled", 2);
+    // The photos arrived whole (the comparison above includes them); the
+    // phone's copy of the PC's item is as large as the PC's file, give or take
+    // the client's own properties and line folding.
+    const fs::path copy = FileWith(phone_, "bigpc");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_GT(fs::file_size(copy), 270000u);
+}
+
+// 2,000 contacts from each side: a slow sync takes the phone's, the next
+// session sends the PC's; then both hold all 4,000, none twice.
+TEST_F(Interop, TwoThousandItemsFromEachSide) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    for (int i = 0; i < 2000; ++i) {
+        Write(PcFolder(k) / ("pc" + std::to_string(i) + ".vcf"), MakeItem(k, "pc" + std::to_string(i)));
+        Write(phone_ / ("ph" + std::to_string(i)), MakeItem(k, "ph" + std::to_string(i)));
+    }
+    StartServer();
+    Sync(Run(k, true, "slow"), "slow sync of 2,000 phone items");
+    Sync(Run(k, true), "follow-up with 2,000 PC items");
+    ExpectInStep(k, "after 2,000 items from each side", 4000);
+}
+
+// The client killed in the middle of a session that carries changes of both
+// sides; the next sessions bring both sides in step without duplicates.
+TEST_F(Interop, KilledClientRecoversWithoutDuplicates) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    Write(PcFolder(k) / "pc0.vcf", MakeItem(k, "pc0"));
+    Write(phone_ / "ph0", MakeItem(k, "ph0"));
+    const fs::path state = root_ / "serve-state";
+    const fs::path dumps = state / "syncml" / "SyncML";
+    fs::create_directories(dumps);
+    StartServer(3, state);
+    Sync(Run(k, true, "slow"), "first slow sync");
+    Sync(Run(k, true), "follow-up");
+    ExpectInStep(k, "before the interrupted session", 2);
+
+    for (int i = 1; i <= 150; ++i) {
+        Write(PcFolder(k) / ("pc" + std::to_string(i) + ".vcf"), MakeItem(k, "pc" + std::to_string(i)));
+        Write(phone_ / ("ph" + std::to_string(i)), MakeItem(k, "ph" + std::to_string(i)));
+    }
+    // The server's message dumps show how far the session got: the client is
+    // killed once its third message (the middle of its changes) arrived.
+    std::ofstream(state / "syncml" / "PleaseLogSyncML.txt") << "on";
+    fs::remove_all(dumps);
+    fs::create_directories(dumps);
+    ClientRun run = Run(k, true);
+    run.maxMsg = 8000;
+    run.killWhen = [&] { return fs::exists(dumps / "SyncMLReadMsg_3.txt"); };
+    const ClientResult killed = RunClient(run, server_.Url());
+    ASSERT_TRUE(killed.killed) << "the session ended before it could be interrupted:\n" << killed.output;
+    fs::remove(state / "syncml" / "PleaseLogSyncML.txt");
+
+    // The PC ends the interrupted session after its idle time. The killed
+    // client has lost its session state and recovers with a slow sync (it asks
+    // its user for one): every item it holds comes again, under the
+    // identifiers the PC knows. A two-way session then brings the PC's items.
+    run.killWhen = nullptr;
+    run.maxMsg = 0;
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    run.mode = "slow";
+    Sync(run, "slow sync after the interruption");
+    run.mode.clear();
+    Sync(run, "follow-up session");
+    ExpectInStep(k, "after recovering from the interruption", 302);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "../originator/originator_support.h"
 #include "../scenarios/scenario_support.h"
 #include "san_push.h"
+#include "syncml/agent_profiles.h"
 #include "syncml/agent_server.h"
 
 using namespace syncml::scenario;
@@ -255,6 +256,43 @@ TEST(AuthPcOpened, ChallengeAndRefusalInTheInitialisationPackage) {
         EXPECT_EQ(syncml::test::Contents(agent.m_dbPB).size(), c.ok ? 1u : 0u);
         EXPECT_EQ(phone->SessionComplete(), c.ok);
     }
+}
+
+// The profile for standard clients answers a refused package with the refusal alone: a phone
+// asking for a slow sync with wrong credentials leaves the store and the agent as they were.
+TEST(AuthGenericProfile, ARefusedSlowSyncLeavesTheStoreAsItWas) {
+    syncml::test::TempHome home;
+    SimulatedPhone phone;
+    syncml::sim::Datastore& contacts = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    contacts.Add(Card("Phone card"));
+    CGenericDS_SyncML_Agent agent;
+    SSyncMLCallBack cb = phone.CallBack();
+    ASSERT_EQ(agent.SetCallBack(&cb), 1);
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    ASSERT_EQ(agent.SyncReadPB(), 1);
+    const auto before = Items(agent.m_dbPB);
+    ASSERT_EQ(before.size(), 1u);
+
+    agent.SetAuthentication("guest", "s3cret", kAny);
+    phone.Config().user = "guest";
+    phone.Config().password = "wrong";
+    phone.Config().forceSlowSync = true;
+    contacts.Add(Card("Second phone card"));
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    EXPECT_EQ(agent.SyncWritePB(), 0);
+    EXPECT_EQ(HeaderCodes(phone), std::vector<int>{401});
+    EXPECT_EQ(agent.GetLastError(), 50);
+    EXPECT_EQ(Items(agent.m_dbPB), before);
+
+    // Nothing of the refused session stays behind: the next one, on the store as it is, runs
+    // two-way.
+    phone.Config().password = "s3cret";
+    phone.Config().forceSlowSync = false;
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    EXPECT_EQ(agent.SyncWritePB(), 1) << ::testing::PrintToString(phone.Log().problems);
+    EXPECT_FALSE(phone.SlowSync());
+    EXPECT_EQ(Data(agent.m_dbPB), contacts.items);
+    EXPECT_EQ(contacts.items.size(), 2u);
 }
 
 // So does the session a phone opens after the DS server's notification.

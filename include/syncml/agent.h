@@ -16,6 +16,10 @@
 
 class CSyncMLEmtSyncML;
 
+namespace syncml::agent {
+class AuthSetting;
+}  // namespace syncml::agent
+
 class SYNCML_API CSyncMLAgent {
 public:
     CSyncMLAgent();
@@ -86,6 +90,27 @@ public:
     // 0 after success, 52 when the last failing status was 420 (device full),
     // 50 for any other failing status.
     int GetLastError();
+
+    // The kinds of credentials SetAuthentication takes from the phone.
+    enum SYNCML_AUTH_TYPE {
+        SYNCML_AUTH_ANY = 0,    // Basic or MD5 digest
+        SYNCML_AUTH_BASIC = 1,  // "syncml:auth-basic" only
+        SYNCML_AUTH_MD5 = 2,    // "syncml:auth-md5" only
+    };
+    // The credentials the phone must give in its first message. Without a
+    // setting (the default, or a null or empty user) any credentials are
+    // accepted unseen. With one, a phone whose credentials are missing or do
+    // not match is challenged at most once and then refused: the session
+    // fails with GetLastError() 50 and the store keeps its items. Only a hash
+    // of user and password is kept; the caller may wipe its copies at once.
+    // 1, or 0 (setting unchanged) for a null password or an unknown type.
+    int SetAuthentication(const char* user, const char* password, int type);
+    // The nonce the phone's next MD5 credential is expected to be made with:
+    // the one this agent gave the phone as NextNonce when it last accepted
+    // it. A host that makes a new agent per session hands it on with
+    // SetAuthNonce, so that the phone is not challenged first.
+    CxString GetAuthNonce() const { return m_strAuthNonce; }
+    void SetAuthNonce(const char* nonce);
 
 protected:
     // Owned message buffer, made lazily; a copied agent starts without one.
@@ -206,6 +231,16 @@ protected:
     int m_nAlertCode;
     SSyncMLProgress m_progress;
     CxString m_strDevInf;
+    // The expected credentials (src/agent/auth_check.h); null: none are checked.
+    // Shared between copies: the setting never changes, a new one replaces it.
+    std::shared_ptr<const syncml::agent::AuthSetting> m_pAuth;
+    // The nonce of the last challenge or NextNonce (raw; Base64 on the wire).
+    CxString m_strAuthNonce;
+    // The initial exchange's state of the phone's credentials
+    // (SYNCML_AUTH_STATE, src/recipient/auth_exchange.cpp) and the number of
+    // challenges sent in this session.
+    int m_nAuthState;
+    int m_nAuthChallenges;
 
 private:
     // The store of `other` that m_pCurDB of `other` selects, as the matching

@@ -98,6 +98,31 @@ protected:
     int m_nAuthStatus;
     int m_nFixedMaxMsgSize;
 
+    // The phone's credentials in the initial exchange (m_nAuthState).
+    enum SYNCML_AUTH_STATE {
+        SYNCML_AUTH_OPEN = 0,        // not looked at yet
+        SYNCML_AUTH_ACCEPTED = 1,    // accepted, or accepted unseen (no setting)
+        SYNCML_AUTH_CHALLENGED = 2,  // refused with a challenge: the phone may try again
+        SYNCML_AUTH_REFUSED = 3,     // refused for good: the session fails
+    };
+    // Adds the Status for the phone's header to out (targetRef/sourceRef as
+    // for _AddStatus) after checking the header's credentials against the
+    // setting (src/recipient/auth_exchange.cpp): 212 (accepted; with a
+    // NextNonce for MD5), 401 or 407 with a challenge or without one when
+    // refused for good. Without a setting: 212 for any Cred, else
+    // m_nAuthStatus. Sets m_nAuthState. The Status, or null when memory runs out.
+    CSyncMLEmtStatus* _AnswerCredentials(CSyncMLEmtSyncHdr* header, CSyncMLEmtSyncBody* out, const char* targetRef,
+                                         const char* sourceRef);
+    // The rest of the answer to an initial message whose credentials were
+    // refused: every command of the phone's body gets a Status with the same
+    // code, nothing of it is carried out, and the answer is Final. 1.
+    int _RefuseInitialMsg(CSyncMLEmtSyncBody* phoneBody, CSyncMLEmtSyncBody* out);
+    // The initial message in buf (len bytes of XML text) is parsed with
+    // ParseInitialMsg and answered; after a challenge the phone's next try is
+    // received and answered the same way. 1 when the phone was not refused
+    // and the answer went out, else 0.
+    int _AnswerInitialMsg(unsigned char* buf, int len);
+
     // When clear, the Sync handler answers the inner commands without
     // applying them to the store (the probe copy of a server-phase reply).
     bool m_bApplyChanges = true;

@@ -44,7 +44,9 @@ CSyncMLAgent::CSyncMLAgent()
       m_nAnchorType(1),
       m_nCodec(2),
       m_nAlertCode(0),
-      m_progress(kFreshProgress) {}
+      m_progress(kFreshProgress),
+      m_nAuthState(0),
+      m_nAuthChallenges(0) {}
 
 CSyncMLAgent::CSyncMLAgent(const CSyncMLAgent& other) : CSyncMLAgent() {
     *this = other;
@@ -112,6 +114,10 @@ CSyncMLAgent& CSyncMLAgent::operator=(const CSyncMLAgent& other) {
     m_nAlertCode = other.m_nAlertCode;
     m_progress = other.m_progress;
     m_strDevInf = other.m_strDevInf;
+    m_pAuth = other.m_pAuth;
+    m_strAuthNonce = other.m_strAuthNonce;
+    m_nAuthState = other.m_nAuthState;
+    m_nAuthChallenges = other.m_nAuthChallenges;
     return *this;
 }
 

@@ -105,6 +105,25 @@ bool EncodeWbxml(const unsigned char* xml, int len, int version, std::string& wi
     return true;
 }
 
+// The Data of the first item addressed to or from "./devinf11" or "./devinf12"
+// that has one (a Get of the device information names the address too, with
+// no Data in its item): open is the offset of "<Data>", close of "</Data>".
+// False when there is none.
+bool FindDevInfData(const std::string& text, bool& is12, std::size_t& open, std::size_t& close) {
+    for (const char* uri : {"./devinf11</LocURI>", "./devinf12</LocURI>"}) {
+        for (std::size_t item = text.find(uri); item != std::string::npos; item = text.find(uri, item + 1)) {
+            open = text.find("<Data>", item);
+            const std::size_t itemEnd = text.find("</Item>", item);
+            if (open == std::string::npos || (itemEnd != std::string::npos && itemEnd < open)) continue;
+            close = text.find("</Data>", open + 6);
+            if (close == std::string::npos) return false;
+            is12 = std::string_view(uri).substr(0, 10) == "./devinf12";
+            return true;
+        }
+    }
+    return false;
+}
+
 void LogFailure(const char* line) {
     if (line != nullptr) LogAgentError(line);
 }
@@ -231,14 +250,9 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
             search = text;
         }
         bool is12 = false;
-        std::size_t item = search.find("./devinf11</LocURI>");
-        if (item == std::string::npos) {
-            item = search.find("./devinf12</LocURI>");
-            is12 = item != std::string::npos;
-        }
-        const std::size_t open = item == std::string::npos ? item : search.find("<Data>", item);
-        const std::size_t close = open == std::string::npos ? open : search.find("</Data>", open + 6);
-        if (close != std::string::npos) {
+        std::size_t open = std::string::npos;
+        std::size_t close = std::string::npos;
+        if (FindDevInfData(search, is12, open, close)) {
             const std::size_t begin = open + 6;
             const int savedLang = m_nWBXMLLang;
             if (is12) m_nWBXMLLang = kDevInfLanguage12;

@@ -108,14 +108,7 @@ int InitialExchange::Run(Agent& a) {
     unsigned char* buf = a._PrepareRevBuf(len);
     if (buf == nullptr) return 0;
     if (!a.ReadMsg(buf, len)) return 0;
-
-    auto reply = std::make_unique<CSyncMLEmtSyncML>();
-    a.DeclareSyncML(*reply);
-    if (!a.ParseInitialMsg(buf, len, *reply)) return 0;
-    int n = 0;
-    const char* xml = reply->MakeXML(n);
-    if (xml == nullptr || n < 2) return 0;
-    return a.WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1) ? 1 : 0;
+    return a._AnswerInitialMsg(buf, len);
 }
 
 template <class Agent>
@@ -181,9 +174,10 @@ int InitialExchange::Parse(Agent& a, unsigned char* buf, int len, CSyncMLEmtSync
     if (body == nullptr) return 0;
     CSyncMLEmtSyncBody* answer = reply.CreateSyncBody();
     if (answer == nullptr) return 0;
-    if (header->GetCred() != nullptr) a.m_nAuthStatus = 212;
-    a._AddStatus(answer, true, 0, "SyncHdr", phoneTarget ? a.m_strLocalURI.c_str() : nullptr,
-                 phoneSource ? a.m_strPeerURI.c_str() : nullptr, a.m_nAuthStatus);
+    a._AnswerCredentials(header, answer, phoneTarget ? a.m_strLocalURI.c_str() : nullptr,
+                         phoneSource ? a.m_strPeerURI.c_str() : nullptr);
+    // Refused credentials: nothing of the package is carried out.
+    if (a.m_nAuthState != Agent::SYNCML_AUTH_ACCEPTED) return a._RefuseInitialMsg(body, answer);
 
     CSyncMLEmt* get = nullptr;
     for (int i = 0; i < body->GetCmdCount(); ++i) {

@@ -102,6 +102,8 @@ int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncM
     const CxString lastAnchor = m_strLastAnchor;
     const bool slowBefore = m_bSlowSync;
     if (!CSyncMLAgent_Recipient::ParseInitialMsg(buf, len, reply)) return 0;
+    // Refused credentials: the Recipient's refusal is the whole answer.
+    if (m_nAuthState != SYNCML_AUTH_ACCEPTED) return 1;
     CSyncMLEmtSyncBody* out = reply.GetSyncBody();
     if (out == nullptr) return 0;
 

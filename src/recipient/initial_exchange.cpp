@@ -59,9 +59,10 @@ int CSyncMLAgent_Recipient::ParseInitialMsg(unsigned char* buf, int len, CSyncML
     if (out == nullptr) return 0;
     m_nCmdID = 1;
 
-    if (header->GetCred() != nullptr) m_nAuthStatus = 212;
-    _AddStatus(out, true, 0, "SyncHdr", header->GetTarget() ? m_strLocalURI.c_str() : nullptr,
-               header->GetSource() ? m_strPeerURI.c_str() : nullptr, m_nAuthStatus);
+    _AnswerCredentials(header, out, header->GetTarget() ? m_strLocalURI.c_str() : nullptr,
+                       header->GetSource() ? m_strPeerURI.c_str() : nullptr);
+    // Refused credentials: nothing of the message is carried out.
+    if (m_nAuthState != SYNCML_AUTH_ACCEPTED) return _RefuseInitialMsg(body, out);
 
     bool refresh = false;
     if (CSyncMLEmtAlert* alert = body->GetFirstAlert()) {

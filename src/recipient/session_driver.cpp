@@ -47,15 +47,7 @@ int CSyncMLAgent_Recipient::Initialization() {
     unsigned char* buf = _PrepareRevBuf(len);
     if (buf == nullptr) return 0;
     if (!ReadMsg(buf, len)) return 0;
-
-    auto reply = std::make_unique<CSyncMLEmtSyncML>();
-    DeclareSyncML(*reply);
-    if (!ParseInitialMsg(buf, len, *reply)) return 0;
-
-    int n = 0;
-    const char* xml = reply->MakeXML(n);
-    if (xml == nullptr || n < 2) return 0;
-    return WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1) ? 1 : 0;
+    return _AnswerInitialMsg(buf, len);
 }
 
 int CSyncMLAgent_Recipient::Synchronization() {

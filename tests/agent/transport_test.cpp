@@ -210,6 +210,29 @@ TEST_F(Transport, DeviceInformationAnnouncingNumberOfChangesKeepsThemOn) {
     EXPECT_FALSE(agent_.m_bNoNumberOfChanges);
 }
 
+// A Get of the device information names "./devinf12" in an item without Data: the message
+// is read as it is, and the Data of the Put or Results that follows is the one taken.
+TEST_F(Transport, AGetOfTheDeviceInformationIsNotTakenForIt) {
+    const std::string get =
+        "<Get><CmdID>1</CmdID><Item><Target><LocURI>./devinf12</LocURI></Target></Item></Get>";
+    const std::string alert = "<Alert><CmdID>2</CmdID><Data>201</Data></Alert>";
+    const std::string put =
+        "<Put><CmdID>3</CmdID><Item><Source><LocURI>./devinf12</LocURI></Source><Data><DevInf "
+        "xmlns=\"syncml:devinf\"><VerDTD>1.2</VerDTD><Man>Acme</Man></DevInf></Data></Item></Put>";
+    for (const bool withPut : {false, true}) {
+        SCOPED_TRACE(withPut ? "Get, Alert, Put" : "Get and Alert");
+        const std::string msg = "<SyncML xmlns=\"syncml:SYNCML1.2\"><SyncHdr><VerDTD>1.2</VerDTD><MsgID>1</MsgID>"
+                                "</SyncHdr><SyncBody>" + get + alert + (withPut ? put : "") + "</SyncBody></SyncML>";
+        agent_.m_strDevInf.clear();
+        host_.incoming.push_back(Encode(msg));
+        std::string text;
+        ASSERT_EQ(Read(text), 1);
+        EXPECT_NE(text.find(get + alert), std::string::npos) << text;
+        EXPECT_EQ(text.find("DEVICE_INFO") != std::string::npos, withPut) << text;
+        EXPECT_EQ(agent_.m_strDevInf.find("<Man>Acme</Man>") != std::string::npos, withPut);
+    }
+}
+
 TEST_F(Transport, PackCDataOfWideText) {
     agent_.SetVDataEncodeWideChar();
     unsigned char ab[] = {'A', 'B'};

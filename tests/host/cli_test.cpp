@@ -77,7 +77,9 @@ TEST_F(HostCli, EveryCommandHasHelp) {
 
 TEST_F(HostCli, UsageErrorsGiveOneLine) {
     for (const char* args : {"", "nonsense", "san", "store dump", "convert --to json", "san encode --sync 206:7:x",
-                             "serve --data d --user u"}) {
+                             "serve --data d --user u", "serve --data d --password p", "serve --data d --password-file f",
+                             "serve --data d --user u --password p --password-file f",
+                             "serve --data d --user u --password p --auth rot13"}) {
         Result r = Run(args);
         EXPECT_NE(r.code, 0) << args;
         EXPECT_EQ(r.ErrLines(), 1) << args << ": " << r.err;
@@ -86,7 +88,11 @@ TEST_F(HostCli, UsageErrorsGiveOneLine) {
 
 TEST_F(HostCli, SessionCommandsRefuseWhatTheyCannotUse) {
     WriteFile(Path("plain-file"), "not a folder");
+    WriteFile(Path("empty-password"), "\nsecond line\n");
     for (std::string args : {"serve --data '" + Path("d") + "' --profile nokia-6230 --once",
+                             "serve --data '" + Path("d") + "' --user u --password-file '" + Path("none") + "' --once",
+                             "serve --data '" + Path("d") + "' --user u --password-file '" + Path("empty-password") +
+                                 "' --once",
                              "serve --data '" + Path("d") + "' --bind 256.1.1.1 --port 0 --once",
                              "demo --data '" + Path("plain-file") + "'"}) {
         Result r = Run(args);
@@ -94,7 +100,7 @@ TEST_F(HostCli, SessionCommandsRefuseWhatTheyCannotUse) {
         EXPECT_EQ(r.ErrLines(), 1) << args << ": " << r.err;
     }
     Result profile = Run("serve --data '" + Path("d") + "' --profile nokia-6230");
-    EXPECT_NE(profile.err.find("available in this build: recipient"), std::string::npos) << profile.err;
+    EXPECT_NE(profile.err.find("available in this build: generic, recipient"), std::string::npos) << profile.err;
 }
 
 TEST_F(HostCli, ConvertBothWaysWithDetection) {

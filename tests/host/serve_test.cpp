@@ -85,6 +85,9 @@ protected:
         config.port = 0;
         config.once = once;
         config.idleTimeout = idle;
+        config.user = user_;
+        config.password = password_;
+        config.auth = auth_;
         config.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);
@@ -136,6 +139,8 @@ protected:
     }
 
     syncml::test::TempHome home_;
+    std::string user_, password_;  // the credentials the server expects (empty: none)
+    int auth_ = 0;
     std::unique_ptr<SyncServer> server_;
     std::future<void> runner_;
     std::unique_ptr<httplib::Client> client_;
@@ -192,6 +197,76 @@ TEST_P(ServeCodec, WholeSessionsOverHttpAreSlowThenIncremental) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, ServeCodec, ::testing::Values(Codec::Wbxml, Codec::Xml),
                          [](const auto& info) { return info.param == Codec::Xml ? "Xml" : "Wbxml"; });
+
+// With credentials configured, a phone with a wrong password is refused and changes nothing on
+// either side; the right password syncs (MD5 after one challenge, answered in the same session
+// or, as some clients do, by starting over with a new SessionID), and the server hands the
+// nonce on, so that the phone's next session is accepted at once.
+TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
+    WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
+    user_ = "guest";
+    password_ = "s3cret";
+    Start();
+    SimulatedPhone phone;
+    phone.Config().codec = GetParam();
+    phone.Config().user = "guest";
+    auto& contacts = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    contacts.Add(kPhoneCard);
+    auto headerCodes = [&phone] {
+        std::vector<int> codes;
+        for (const auto& s : phone.Log().statusesReceived) {
+            if (s.cmd == "SyncHdr") codes.push_back(s.code);
+        }
+        return codes;
+    };
+
+    // After each session: the codes for the phone's header, and the cards in the folder and on the phone.
+    struct Step {
+        const char* password;
+        syncml::sim::Credentials kind;
+        std::vector<int> codes;
+        bool newSession;  // the phone answers a challenge with a new SessionID
+        bool ok;
+        std::size_t files, phoneItems;
+    };
+    const Step steps[] = {
+        {"wrong", syncml::sim::Credentials::Basic, {401}, false, false, 1, 1},
+        {"s3cret", syncml::sim::Credentials::Md5, {401, 212}, true, true, 2, 1},  // no nonce yet: challenged
+        {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},      // the nonce was handed on
+        {"wrong", syncml::sim::Credentials::Md5, {401, 401}, false, false, 2, 2},
+        {"wrong", syncml::sim::Credentials::Md5, {401, 401}, true, false, 2, 2},
+        // The nonce of the last challenge was handed on too: the right password is accepted at once.
+        {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(std::to_string(i) + ": " + step.password +
+                     (step.kind == syncml::sim::Credentials::Md5 ? " MD5" : " Basic"));
+        phone.Config().password = step.password;
+        phone.Config().credentials = step.kind;
+        phone.Config().challengeNewSession = step.newSession;
+        ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+        Drive(phone, *client_);
+        const std::vector<int> codes = headerCodes();
+        ASSERT_GE(codes.size(), step.codes.size());
+        EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + step.codes.size()), step.codes);
+        if (!step.ok) {
+            EXPECT_EQ(codes.size(), step.codes.size());
+        }
+        EXPECT_EQ(phone.SessionComplete(), step.ok) << ::testing::PrintToString(phone.Log().problems);
+        // The session's log line is written once the folder is.
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (Log().size() <= i && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+        const auto log = Log();
+        ASSERT_EQ(log.size(), i + 1);
+        EXPECT_NE(log[i].find(step.ok ? "result=ok" : "result=failed"), std::string::npos) << log[i];
+        EXPECT_EQ(log[i].find("s3cret"), std::string::npos) << log[i];
+        EXPECT_EQ(FileContents("contacts").size(), step.files);
+        EXPECT_EQ(contacts.items.size(), step.phoneItems);
+    }
+    EXPECT_TRUE(Has(contacts, "Lovelace"));
+    EXPECT_TRUE(Has(contacts, "Moreau"));
+}
 
 TEST(ServeNames, DatastoreNamesPhonesUseAreKnownOthersAreNot) {
     const std::pair<const char*, const char*> known[] = {
@@ -297,16 +372,20 @@ TEST_F(Serve, OnceStopsAfterOneSession) {
 namespace {
 
 // The built tool: `serve --port 0` prints its port, serves a phone session,
-// logs it and exits 0 after it with --once, else on SIGINT.
+// logs it and exits 0 after it with --once, else on SIGINT. The --once run
+// also requires MD5 credentials, with the password read from a file.
 class ServeTool : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ServeTool, ServesThroughTheCommandLineAndStops) {
     const bool once = GetParam();
     syncml::test::TempHome home;
     const fs::path err = home.root() / "serve-stderr";
+    const fs::path secret = home.root() / "password";
+    WriteFile(secret, "Pa55-w0rd\r\nsecond line\n");
+    const std::string credentials = " --user guest --password-file '" + secret.string() + "' --auth md5";
     const std::string cmd = "echo $$; exec '" + std::string(SYNCML_HOST_EXE) + "' serve --data '" +
-                            (home.root() / "pc").string() + "' --port 0 --timeout 5" + (once ? " --once" : "") + " 2>'" + err.string() +
-                            "' </dev/null";
+                            (home.root() / "pc").string() + "' --port 0 --timeout 5" +
+                            (once ? " --once" + credentials : "") + " 2>'" + err.string() + "' </dev/null";
     FILE* tool = popen(cmd.c_str(), "r");
     ASSERT_NE(tool, nullptr);
     int pid = 0;
@@ -331,10 +410,16 @@ TEST_P(ServeTool, ServesThroughTheCommandLineAndStops) {
 
     httplib::Client client("127.0.0.1", port);
     SimulatedPhone phone;
+    if (once) {
+        phone.Config().user = "guest";
+        phone.Config().password = "Pa55-w0rd";
+        phone.Config().credentials = syncml::sim::Credentials::Md5;
+    }
     phone.AddDatastore("./notes", "text/plain", "1.0").Add("buy milk");
     ASSERT_TRUE(phone.BeginPhoneSession("./notes", "./Notes"));
     Drive(phone, client);
-    EXPECT_TRUE(phone.SessionComplete());
+    EXPECT_TRUE(phone.SessionComplete()) << ::testing::PrintToString(phone.Log().problems);
+    EXPECT_EQ(phone.Log().challenges.size(), once ? 1u : 0u);
 
     if (!once) {  // without --once the server runs until told to stop
         std::this_thread::sleep_for(200ms);
@@ -357,6 +442,8 @@ TEST_P(ServeTool, ServesThroughTheCommandLineAndStops) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string log = ReadFile(err);
     EXPECT_NE(log.find("datastore=notes mode=slow result=ok"), std::string::npos) << log;
+    EXPECT_EQ(log.find("credentials of user guest required (md5)") != std::string::npos, once) << log;
+    EXPECT_EQ(log.find("Pa55"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(*fs::directory_iterator(home.root() / "pc" / "notes")), "buy milk");
 }
 

@@ -136,8 +136,8 @@ protected:
         }
     }
 
-    void StartServer(int idleSeconds = 20, const fs::path& stateHome = {}) {
-        ASSERT_TRUE(server_.Start(pc_, root_ / "serve", idleSeconds, stateHome)) << server_.Log();
+    void StartServer(int idleSeconds = 20, const fs::path& stateHome = {}, const std::vector<std::string>& extraArgs = {}) {
+        ASSERT_TRUE(server_.Start(pc_, root_ / "serve", idleSeconds, stateHome, extraArgs)) << server_.Log();
         started_ = true;
     }
     fs::path PcFolder(const Kind& k) const { return pc_ / k.folder; }
@@ -226,6 +226,53 @@ INSTANTIATE_TEST_SUITE_P(Interop, LifeCycle,
                          [](const auto& info) {
                              return std::string(info.param.kind->name) + (info.param.wbxml ? "Wbxml" : "Xml");
                          });
+
+// With credentials required (the password read from a file): a client with a wrong password is
+// refused, both sides report the failure and no item moves; the right password syncs (the
+// client gives MD5 credentials and answers the challenge by starting over); a wrong password
+// after good sessions again changes nothing, and the next good session brings everything.
+TEST_F(Interop, WrongPasswordFailsOnBothSidesRightPasswordSyncs) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    Write(PcFolder(k) / (std::string("pc1") + k.ext), MakeItem(k, "pc1"));
+    Write(phone_ / "ph1", MakeItem(k, "ph1"));
+    const fs::path secret = root_ / "password";
+    Write(secret, "s3cret-Pa55\n");
+    StartServer(20, {}, {"--user", "guest", "--password-file", secret.string()});
+    ClientRun run = Run(k, true, "slow");
+    run.user = "guest";
+
+    auto refused = [&](const char* step, std::size_t pcFiles, std::size_t phoneFiles) {
+        run.password = "wrong";
+        const ClientResult r = RunClient(run, server_.Url());
+        EXPECT_NE(r.exitCode, 0) << step << ":\n" << r.output;
+        EXPECT_NE(r.output.find("401"), std::string::npos) << step << ":\n" << r.output;
+        EXPECT_EQ(Files(PcFolder(k)).size(), pcFiles) << step;
+        EXPECT_EQ(Files(phone_).size(), phoneFiles) << step;
+    };
+    refused("a wrong password first", 1, 1);
+    EXPECT_TRUE(FileWith(PcFolder(k), "ph1").empty());
+    EXPECT_TRUE(FileWith(phone_, "pc1").empty());
+
+    run.password = "s3cret-Pa55";
+    Sync(run, "first slow sync with the right password");
+    run.mode.clear();
+    Sync(run, "follow-up of the slow sync");
+    ExpectInStep(k, "after the good sessions", 2);
+
+    Write(phone_ / "ph2", MakeItem(k, "ph2"));
+    Write(PcFolder(k) / (std::string("pc2") + k.ext), MakeItem(k, "pc2"));
+    refused("a wrong password after good sessions", 3, 3);
+    EXPECT_TRUE(FileWith(PcFolder(k), "ph2").empty());
+    EXPECT_TRUE(FileWith(phone_, "pc2").empty());
+
+    run.password = "s3cret-Pa55";
+    Sync(run, "the right password again");
+    ExpectInStep(k, "after the last good session", 4);
+    const std::string log = server_.Log();
+    EXPECT_NE(log.find("result=failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
 
 // A contact with a 200 KB photo from each side, with messages far smaller
 // than the item: it travels in chunks (MoreData, Size) both ways.

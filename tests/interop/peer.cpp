@@ -86,15 +86,16 @@ ServeProcess::~ServeProcess() {
 }
 
 bool ServeProcess::Start(const std::filesystem::path& data, const std::filesystem::path& logDir, int idleSeconds,
-                         const std::filesystem::path& stateHome) {
+                         const std::filesystem::path& stateHome, const std::vector<std::string>& extraArgs) {
     std::filesystem::create_directories(logDir);
     const std::filesystem::path out = logDir / "serve.out";
     err_ = logDir / "serve.err";
     std::vector<std::pair<std::string, std::string>> env;
     if (!stateHome.empty()) env.emplace_back("XDG_STATE_HOME", stateHome.string());
-    pid_ = Spawn({SYNCML_HOST_EXE, "serve", "--data", data.string(), "--port", "0", "--timeout",
-                  std::to_string(idleSeconds)},
-                 out, err_, env);
+    std::vector<std::string> argv = {SYNCML_HOST_EXE, "serve", "--data", data.string(), "--port", "0", "--timeout",
+                                     std::to_string(idleSeconds)};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    pid_ = Spawn(argv, out, err_, env);
     if (pid_ <= 0) return false;
     // "syncml-host serve: listening on http://127.0.0.1:PORT/ ..."
     for (int i = 0; i < 200 && port_ == 0; ++i) {
@@ -129,6 +130,7 @@ ClientResult RunClient(const ClientRun& run, const std::string& url) {
     if (!run.mode.empty()) argv.insert(argv.end(), {"--sync", run.mode});
     if (run.maxMsg > 0) argv.insert(argv.end(), {"--max-msg", std::to_string(run.maxMsg)});
     if (run.maxObj > 0) argv.insert(argv.end(), {"--max-obj", std::to_string(run.maxObj)});
+    if (!run.user.empty()) argv.insert(argv.end(), {"--user", run.user, "--password", run.password});
     const std::filesystem::path out = run.home / "client.out";
     ClientResult result;
     const pid_t pid = Spawn(argv, out, out.string() + ".err", {});

@@ -29,8 +29,9 @@ public:
 
     // Starts the server and waits for its port. `stateHome`: $XDG_STATE_HOME of
     // the server (diagnostics dumps when it holds the marker), empty: none.
+    // `extraArgs` are added to the command line (e.g. the credentials to require).
     bool Start(const std::filesystem::path& data, const std::filesystem::path& logDir, int idleSeconds,
-               const std::filesystem::path& stateHome = {});
+               const std::filesystem::path& stateHome = {}, const std::vector<std::string>& extraArgs = {});
     // SIGTERM and wait; the exit code (-1 when it did not exit normally).
     int Stop();
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/sync"; }
@@ -52,6 +53,7 @@ struct ClientRun {
     std::string mode;  // empty: the configured two-way sync
     int maxMsg = 0;    // 0: the client's default
     int maxObj = 0;
+    std::string user, password;  // empty: the launcher's defaults
     int timeoutSeconds = 150;
     // Called every 50 ms while the client runs; true kills the client (its
     // whole process group) at once.

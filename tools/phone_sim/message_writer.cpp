@@ -66,7 +66,7 @@ std::string HeaderXml(const HeaderFields& h) {
     out += Loc("Target", h.targetUri);
     out += Loc("Source", h.sourceUri, h.sourceName);
     if (!h.credential.empty()) {
-        out += "<Cred>" + MetaXml({{"Format", "b64"}, {"Type", "syncml:auth-basic"}}) + Leaf("Data", h.credential) +
+        out += "<Cred>" + MetaXml({{"Format", "b64"}, {"Type", h.credentialType}}) + Leaf("Data", h.credential) +
                "</Cred>";
     }
     MetaEntries meta;

@@ -19,7 +19,8 @@ struct HeaderFields {
     std::string targetUri;       // the PC
     std::string sourceUri;       // the phone
     std::string sourceName;      // optional LocName of the phone
-    std::string credential;      // Base64 of "user:password"; empty: no Cred
+    std::string credential;      // Base64 credential (Basic or MD5 digest); empty: no Cred
+    std::string credentialType = "syncml:auth-basic";
     int maxMsgSize = 0;          // > 0: announced in the header Meta
     int maxObjSize = 0;          // > 0: announced in the header Meta
 };

@@ -6,8 +6,19 @@
 #include <climits>
 
 #include "platform/base64.h"
+#include "platform/md5.h"
 
 namespace syncml::sim {
+namespace {
+
+// The MD5 credential of SyncML 1.1 and 1.2: b64(md5(b64(md5(user ":" password)) ":" nonce)).
+std::string Md5Credential(const std::string& user, const std::string& password, const std::string& nonce) {
+    const platform::Md5Hash inner = platform::Md5Digest(user + ":" + password);
+    const platform::Md5Hash outer = platform::Md5Digest(platform::Base64Encode(inner.data(), inner.size()) + ":" + nonce);
+    return platform::Base64Encode(outer.data(), outer.size());
+}
+
+}  // namespace
 
 void SimulatedPhone::Session::BeginAnchors() {
     ds->nextAnchor = std::to_string(phone.m_config.anchorSeed + phone.m_anchorCounter++);
@@ -30,7 +41,15 @@ HeaderFields SimulatedPhone::Session::NextHeader(bool withCredentials) {
     h.sourceUri = c.deviceId;
     h.sourceName = c.deviceName;
     h.maxMsgSize = c.maxMsgSize;
-    if (withCredentials && !c.user.empty()) h.credential = platform::Base64Encode(c.user + ":" + c.password);
+    const bool giveNow = !c.credentialsWhenChallenged || challengesAnswered > 0;
+    if (withCredentials && giveNow && !c.user.empty()) {
+        if (credentialKind == Credentials::Md5) {
+            h.credential = Md5Credential(c.user, c.password, c.nonce);
+            h.credentialType = "syncml:auth-md5";
+        } else {
+            h.credential = platform::Base64Encode(c.user + ":" + c.password);
+        }
+    }
     awaiting[{msgId, 0}] = Awaiting{"SyncHdr", {}, 200, true};
     return h;
 }
@@ -67,14 +86,17 @@ std::string SimulatedPhone::Session::SyncAlertXml(int cmdId) {
     return AlertXml(cmdId, alertCode, pcDb, ds->uri, meta);
 }
 
-void SimulatedPhone::Session::QueueFirstMessage() {
-    BeginAnchors();
+void SimulatedPhone::Session::QueueFirstMessage(bool retry) {
+    if (!retry) BeginAnchors();
     const std::string header = HeaderXml(NextHeader(true));
-    queued = DocumentXml(phone.m_config.version, header, SyncAlertXml(1), true);
+    int cmdId = 1;
+    std::string body = AnswersXml(cmdId);
+    body += SyncAlertXml(cmdId);
+    queued = DocumentXml(phone.m_config.version, header, body, true);
 }
 
-void SimulatedPhone::Session::QueueInitPackage() {
-    BeginAnchors();
+void SimulatedPhone::Session::QueueInitPackage(bool retry) {
+    if (!retry) BeginAnchors();
     const PhoneConfig& c = phone.m_config;
     const std::string header = HeaderXml(NextHeader(true));
     int cmdId = 1;

@@ -1,6 +1,7 @@
 // The simulated phone's handling of the PC's messages: statuses, alerts, the PC's changes.
 #include "phone_session.h"
 
+#include "platform/base64.h"
 
 namespace syncml::sim {
 namespace {
@@ -51,6 +52,7 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
 
     pcFinal = body->Has("Final");
     pcAskedNext = false;
+    HandleChallenge(*body);
     bool sawAlert206 = false;
     for (const XmlNode& cmd : body->children) {
         if (cmd.name == "Final") continue;
@@ -70,6 +72,17 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
         stage = Stage::AwaitInitReply;
         return;
     case Stage::AwaitInitReply:
+        if (retryAuth) {
+            if (phone.m_config.challengeNewSession && phoneOpened) {
+                sessionId = std::to_string(++phone.m_sessionCounter);
+                msgId = 0;
+                answers.clear();
+                awaiting.clear();
+            }
+            if (phoneOpened) QueueFirstMessage(true);
+            else QueueInitPackage(true);
+            return;
+        }
         if (fatal) break;
         PrepareChanges();
         stage = Stage::Syncing;
@@ -116,6 +129,8 @@ void SimulatedPhone::Session::HandleStatus(const XmlNode& status) {
     }
     const Awaiting sent = it->second;
     awaiting.erase(it);
+    // A challenged package is refused as a whole; the phone sends it again.
+    if (retryAuth && (r.code == 401 || r.code == 407)) return;
     if (sent.cmd != r.cmd) Problem("status names " + r.cmd + " for the phone's " + sent.cmd);
     const std::string what = sent.cmd + (sent.uid.empty() ? "" : " " + sent.uid) + ": status " + std::to_string(r.code);
     if (sent.cmd == "SyncHdr") {
@@ -138,6 +153,27 @@ void SimulatedPhone::Session::HandleStatus(const XmlNode& status) {
         else if (sent.lastPiece) acknowledged.insert(sent.uid);
     } else if (!IsSuccess(r.code)) {
         Problem("the PC refused " + what);
+    }
+}
+
+void SimulatedPhone::Session::HandleChallenge(const XmlNode& body) {
+    retryAuth = false;
+    for (const XmlNode& status : body.children) {
+        if (status.name != "Status" || status.TextAt("Cmd") != "SyncHdr") continue;
+        const XmlNode* chal = status.Child("Chal");
+        if (chal == nullptr) continue;
+        std::string nonce;
+        if (const std::string next = chal->TextAt("Meta/NextNonce"); !next.empty()) {
+            if (!platform::Base64Decode(next, nonce)) Problem("the PC's NextNonce is not Base64: " + next);
+            else phone.m_config.nonce = nonce;
+        }
+        const int code = status.NumberAt("Data", 0);
+        if ((code != 401 && code != 407) || stage != Stage::AwaitInitReply) continue;
+        phone.m_log.challenges.push_back(nonce);
+        if (challengesAnswered >= phone.m_config.challengeRetries) continue;
+        ++challengesAnswered;
+        retryAuth = true;
+        credentialKind = chal->TextAt("Meta/Type") == "syncml:auth-md5" ? Credentials::Md5 : Credentials::Basic;
     }
 }
 

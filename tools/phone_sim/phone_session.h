@@ -46,7 +46,8 @@ struct SimulatedPhone::Session {
         long long declaredSize = -1;
     };
 
-    Session(SimulatedPhone& owner, bool phoneOpens) : phone(owner), phoneOpened(phoneOpens) {}
+    Session(SimulatedPhone& owner, bool phoneOpens)
+        : phone(owner), phoneOpened(phoneOpens), credentialKind(owner.m_config.credentials) {}
 
     SimulatedPhone& phone;
     bool phoneOpened;
@@ -68,6 +69,9 @@ struct SimulatedPhone::Session {
     bool complete = false;
     bool pcFinal = false;
     bool pcAskedNext = false;      // the PC's message carried an Alert 222 (next message, please)
+    Credentials credentialKind;    // the kind of credential of the phone's next try
+    int challengesAnswered = 0;
+    bool retryAuth = false;        // the PC's message challenged the credentials: the phone tries again
 
     std::vector<StatusRecord> answers;                // statuses for the next message
     std::vector<std::pair<int, int>> resultsToSend;   // device-information Results (msgRef, cmdRef)
@@ -87,6 +91,8 @@ struct SimulatedPhone::Session {
     // Incoming side (phone_session.cpp).
     void Problem(std::string what);
     void HandleStatus(const XmlNode& status);
+    // Looks at the PC's Status for the phone's header: takes a NextNonce and decides on a new try.
+    void HandleChallenge(const XmlNode& body);
     void HandleCommand(const XmlDocument& doc, const XmlNode& cmd, bool& sawAlert206);
     void HandleSync(const XmlNode& sync, int cmdId, bool fail);
     void HandleChange(const XmlNode& change);
@@ -98,8 +104,9 @@ struct SimulatedPhone::Session {
     HeaderFields NextHeader(bool withCredentials);
     std::string AnswersXml(int& cmdId, bool closing = false);
     std::string SyncAlertXml(int cmdId);
-    void QueueFirstMessage();
-    void QueueInitPackage();
+    // retry: the same package again after a challenge (same anchors, the answers to the PC's message).
+    void QueueFirstMessage(bool retry = false);
+    void QueueInitPackage(bool retry = false);
     void PrepareChanges();
     void QueueSyncMessage();
     // Statuses (and Map) for the PC; final: the message ends a package of the phone (closing:

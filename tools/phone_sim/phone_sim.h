@@ -27,6 +27,9 @@
 
 namespace syncml::sim {
 
+// The kinds of credentials the phone can give in its first message.
+enum class Credentials { Basic, Md5 };
+
 struct PhoneConfig {
     std::string deviceId = "IMEI:350000000000001";  // the phone's address (header Source)
     std::string deviceName;                          // optional LocName of that address
@@ -39,8 +42,14 @@ struct PhoneConfig {
     int maxObjSize = 0;      // > 0: announced as MaxObjSize in the sync Alert and the Sync
     int chunkSize = 0;       // > 0: own items longer than this go out in chunks of this size; the
                              // PC's announced MaxObjSize and the message size also split items
-    std::string user;        // non-empty: Base64 basic credentials in the phone's first message
+    std::string user;        // non-empty: credentials in the phone's first message
     std::string password;
+    Credentials credentials = Credentials::Basic;  // the kind of the first try; a challenge names the next
+    std::string nonce;       // the nonce of an MD5 credential; the PC's NextNonce replaces it
+    int challengeRetries = 1;  // how many challenges (401/407 with Chal) the phone answers with a new try
+    bool credentialsWhenChallenged = false;  // the first try goes without credentials
+    bool challengeNewSession = false;  // a new try after a challenge starts a new session (new
+                                       // SessionID, MsgID 1), as some clients do
     bool sendNumberOfChanges = true;
     bool mapsInClosingMessage = false;  // hold the Map for the PC's Adds until the message that
                                         // answers the PC's final package (else: the next message)
@@ -91,6 +100,7 @@ struct SessionLog {
     std::vector<StatusRecord> statusesReceived;
     std::vector<MapRecord> mapsSent;
     std::vector<std::string> problems;         // what the phone found wrong (bad PC input, refusals)
+    std::vector<std::string> challenges;       // the nonce of each challenge of the PC (empty: Basic)
     std::string pcDeviceInfo;                  // the PC's device information text, when it sent it
     int transfers = 0;                         // transport calls made by the agent
     int receives = 0;

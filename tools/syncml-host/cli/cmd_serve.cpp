@@ -5,6 +5,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -14,6 +17,31 @@
 #include "core/sync_server.h"
 
 namespace syncml::host::cli {
+namespace {
+
+// The first line of a file (without its line end); false when it cannot be read or is empty.
+bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::getline(in, password)) {
+        error = "cannot read the password file " + path;
+        return false;
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+        error = "the first line of the password file " + path + " is empty";
+        return false;
+    }
+    return true;
+}
+
+int AuthType(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name == "basic") return CSyncMLAgent::SYNCML_AUTH_BASIC;
+    if (name == "md5") return CSyncMLAgent::SYNCML_AUTH_MD5;
+    return CSyncMLAgent::SYNCML_AUTH_ANY;
+}
+
+}  // namespace
 
 int RunServeCommand(const ServeOptions& options) {
     std::string error;
@@ -26,6 +54,10 @@ int RunServeCommand(const ServeOptions& options) {
     config.profile = profile;
     config.user = options.user;
     config.password = options.password;
+    if (!options.passwordFile.empty() && !ReadPasswordFile(options.passwordFile, config.password, error)) {
+        return Fail("serve", error);
+    }
+    config.auth = AuthType(options.auth);
     config.once = options.once;
     config.idleTimeout = std::chrono::seconds(options.timeout);
     auto logMutex = std::make_shared<std::mutex>();
@@ -48,7 +80,10 @@ int RunServeCommand(const ServeOptions& options) {
         server.Stop();
     });
     std::cerr << "syncml-host serve: listening on http://" << options.bind << ":" << server.Port() << "/ (profile "
-              << profile->name << ", data " << options.data << ")" << std::endl;
+              << profile->name << ", data " << options.data
+              << (config.user.empty() ? std::string() : ", credentials of user " + config.user + " required (" +
+                                                            options.auth + ")")
+              << ")" << std::endl;
     server.Run();
     pthread_kill(signalWaiter.native_handle(), SIGTERM);  // ends the wait when Run ended for another reason
     signalWaiter.join();

@@ -33,17 +33,26 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
         ->check(CLI::Range(0, 65535));
     serve->add_option("--bind", s->bind, "Address to listen on (default 127.0.0.1)");
     serve->add_option("--profile", s->profile, "Phone profile (default and only one in this build: recipient)");
-    auto* user = serve->add_option("--user", s->user, "User name the phone gives (accepted and passed on; not checked yet)");
-    auto* password = serve->add_option("--password", s->password, "Password the phone gives (accepted and passed on; not checked yet)");
-    user->needs(password);
+    auto* user = serve->add_option("--user", s->user, "User name the phone must give (with --password or --password-file)");
+    auto* password = serve->add_option("--password", s->password, "Password the phone must give");
+    auto* passwordFile = serve->add_option("--password-file", s->passwordFile,
+                                           "File whose first line is the password (keeps it off the command line)");
+    serve->add_option("--auth", s->auth, "Credentials taken from the phone: basic, md5 or any (default any)")
+        ->check(CLI::IsMember({"basic", "md5", "any"}, CLI::ignore_case));
     password->needs(user);
-    serve->footer("The phone's credentials (--user, --password) are accepted and handed to the session, but not "
-                  "checked yet: checking them comes in a later version. Binds 127.0.0.1 unless --bind says otherwise.");
+    passwordFile->needs(user);
+    passwordFile->excludes(password);
+    serve->footer("With --user, every phone session must give that user's credentials (Basic or MD5 digest, as --auth "
+                  "says): a phone without them or with a wrong password is refused and nothing of its data is "
+                  "taken. Without --user any credentials are accepted. Binds 127.0.0.1 unless --bind says otherwise.");
     serve->add_flag("--once", s->once, "Stop after one session");
     serve->add_option("--timeout", s->timeout, "Seconds without a message from the phone that end its session (default 60)")
         ->check(CLI::Range(1, 86400));
     auto runServe = backends.serve;
     serve->callback([s, runServe, &action] {
+        if (!s->user.empty() && s->password.empty() && s->passwordFile.empty()) {
+            throw CLI::RequiresError("--user", "--password or --password-file");
+        }
         action = [s, runServe] {
             if (!runServe) return Fail("serve", "not available in this build (it has no session engine)");
             return runServe(*s);

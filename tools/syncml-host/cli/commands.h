@@ -28,8 +28,10 @@ struct ServeOptions {
     int port = 8080;
     std::string bind = "127.0.0.1";
     std::string profile;
-    std::string user;
+    std::string user;          // credentials the phone must give; empty: none are checked
     std::string password;
+    std::string passwordFile;  // the password is the first line of this file
+    std::string auth = "any";  // the kinds of credentials taken: "basic", "md5" or "any"
     bool once = false;
     int timeout = 60;  // seconds a session waits for the phone's next message
 };

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -58,12 +59,44 @@ void CanonicalXml(std::string& xml) {
 
 struct PhoneSession {
     std::string key;
+    std::string device;  // the phone's address
+    bool challenged = false;  // the agent's last answer challenged the phone's credentials
     std::string peer;  // address and device
     const DatastoreInfo* datastore = nullptr;
     WireCodec codec = WireCodec::Wbxml;
     std::shared_ptr<PhoneChannel> channel;  // shared with the handlers waiting on it
     std::thread thread;
     Clock::time_point start = Clock::now();
+};
+
+// True when the agent's answer (as sent) refuses the phone's credentials with
+// a challenge: a Status 401 or 407 for the header that carries a Chal.
+bool IsChallenge(WireCodec codec, const std::string& bytes) {
+    std::string xml, error;
+    if (!MessageText(codec, bytes, xml, error)) return false;
+    const std::size_t chal = xml.find("<Chal>");
+    if (chal == std::string::npos) return false;
+    const std::size_t data = xml.find("<Data>", xml.find("</Chal>", chal));
+    return data != std::string::npos &&
+           (xml.compare(data, 15, "<Data>401</Data") == 0 || xml.compare(data, 15, "<Data>407</Data") == 0);
+}
+
+// An agent of the session's profile that expects the configured credentials.
+// It starts with the nonce the phone was last given and, when done, hands
+// the nonce it gave the phone on for the phone's next session, so that an MD5
+// credential is accepted at once instead of after a challenge.
+class CheckingAgent final : public HostAgent {
+public:
+    CheckingAgent(std::unique_ptr<HostAgent> inner, std::function<void(const std::string&)> keepNonce)
+        : inner_(std::move(inner)), keepNonce_(std::move(keepNonce)) {}
+    ~CheckingAgent() override { keepNonce_(inner_->Agent().GetAuthNonce()); }
+    CSyncMLAgent_Recipient& Agent() override { return inner_->Agent(); }
+    bool SlowSync() const override { return inner_->SlowSync(); }
+    void SetLastAnchor(const char* anchor) override { inner_->SetLastAnchor(anchor); }
+
+private:
+    std::unique_ptr<HostAgent> inner_;
+    std::function<void(const std::string&)> keepNonce_;
 };
 
 }  // namespace
@@ -83,6 +116,8 @@ struct SyncServer::Impl {
     bool closingAnswered = false;
     bool stopping = false;
     Clock::time_point lastEnd;
+    std::mutex nonceMutex;
+    std::map<std::string, std::string> nonces;  // phone address -> nonce of its next MD5 credential
 
     void Log(const std::string& line) {
         if (config.log) config.log(UtcNow() + " " + line);
@@ -90,6 +125,8 @@ struct SyncServer::Impl {
 
     void Handle(const httplib::Request& req, httplib::Response& res);
     void RunSession(PhoneSession* session);
+    // The profile of one session: the server's, with the credentials check when configured.
+    Profile SessionProfile(const std::string& device);
 };
 
 void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
@@ -138,7 +175,15 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             closingAnswered = true;
             cv.notify_all();
             return;
+        } else if (live && live->challenged && live->device == peek.sourceUri && peek.hasAlert) {
+            // The phone's new try after a challenge, also when it starts over
+            // with a new SessionID (as some clients do): it belongs to the
+            // session that challenged it, which waits for it.
+            live->key = key;
+            live->challenged = false;
+            channel = live->channel;
         } else if (live && live->key == key && !opening) {
+            live->challenged = false;
             channel = live->channel;
         } else if (!peek.hasAlert) {
             res.status = 400;
@@ -160,6 +205,7 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             closingAnswered = false;
             live = std::make_unique<PhoneSession>();
             live->key = key;
+            live->device = peek.sourceUri;
             live->peer = peer;
             live->datastore = datastore;
             live->codec = codec;
@@ -172,7 +218,13 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     }
     std::string out;
     switch (channel->AwaitReply(out, kReplyLimit)) {
-        case PhoneChannel::Await::Reply: res.set_content(out, ContentTypeOf(codec)); break;
+        case PhoneChannel::Await::Reply:
+            if (IsChallenge(codec, out)) {
+                std::lock_guard lock(mutex);
+                if (live && live->channel == channel) live->challenged = true;
+            }
+            res.set_content(out, ContentTypeOf(codec));
+            break;
         case PhoneChannel::Await::Ended:
             if (channel->EndedOk()) {  // the phone's closing message, after the agent's last answer
                 peek.hasAlert = false;
@@ -209,8 +261,29 @@ private:
     PhoneChannel& channel_;
 };
 
+Profile SyncServer::Impl::SessionProfile(const std::string& device) {
+    Profile out = *profile;
+    if (config.user.empty()) return out;
+    out.make = [this, base = profile, device]() -> std::unique_ptr<HostAgent> {
+        std::unique_ptr<HostAgent> agent = base->make();
+        if (!agent) return agent;
+        agent->Agent().SetAuthentication(config.user.c_str(), config.password.c_str(), config.auth);
+        {
+            std::lock_guard lock(nonceMutex);
+            const auto it = nonces.find(device);
+            if (it != nonces.end()) agent->Agent().SetAuthNonce(it->second.c_str());
+        }
+        return std::make_unique<CheckingAgent>(std::move(agent), [this, device](const std::string& nonce) {
+            std::lock_guard lock(nonceMutex);
+            nonces[device] = nonce;
+        });
+    };
+    return out;
+}
+
 void SyncServer::Impl::RunSession(PhoneSession* session) {
-    ChannelRunner runner(*profile, *session->channel, session->codec == WireCodec::Xml);
+    const Profile sessionProfile = SessionProfile(session->device);
+    ChannelRunner runner(sessionProfile, *session->channel, session->codec == WireCodec::Xml);
     DatastoreSyncReport report;
     std::string error;
     const bool ok = SyncDatastore(runner, config.data, *session->datastore, report, error);
@@ -236,7 +309,10 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
         std::to_string(traffic.bytesIn) + "/" + std::to_string(traffic.bytesOut) + " duration=" + duration);
 
     std::lock_guard lock(mutex);
-    finished.push_back(session->key);
+    // Only a session that ended well has a closing message to acknowledge; a
+    // later message of a failed one (say, of a phone that was refused) is not
+    // answered as if the session had succeeded.
+    if (ok) finished.push_back(session->key);
     if (finished.size() > 16) finished.pop_front();
     done.push_back(std::move(live));  // joined by Run or the destructor
     sessionsEnded++;

@@ -24,7 +24,10 @@ struct ServeConfig {
     std::string bind = "127.0.0.1";
     int port = 8080;  // 0: any free port (see SyncServer::Port)
     const Profile* profile = nullptr;  // null: the default profile
-    std::string user, password;        // accepted; not checked yet
+    // The credentials every phone session must give (empty user: any are
+    // accepted unseen) and the kinds taken (CSyncMLAgent::SYNCML_AUTH_*).
+    std::string user, password;
+    int auth = 0;
     bool once = false;                 // stop after the first session
     std::chrono::milliseconds idleTimeout{60000};
     std::function<void(const std::string&)> log;  // one line per session and per refusal

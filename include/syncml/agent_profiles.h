@@ -145,7 +145,8 @@ private:
 // - After the PC's Final the phone's closing package (its Statuses and Map)
 //   is read, applied and answered, until the phone's Final is answered.
 // - A phone that answers the PC's Alert with 508 (refresh required) gets a
-//   slow sync: the store is emptied and the phone's items are taken as sent.
+//   slow sync: the store is emptied (known items get their handles back, as
+//   in any slow sync of this class) and the refusal is not a failure.
 // - No per-message caps of Adds, Replaces and Deletes (the client's message
 //   size bounds each message), unless the host sets them.
 // - A round that carries nothing but Statuses and Alert 222 counts as idle;

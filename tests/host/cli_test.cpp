@@ -94,7 +94,7 @@ TEST_F(HostCli, SessionCommandsRefuseWhatTheyCannotUse) {
         EXPECT_EQ(r.ErrLines(), 1) << args << ": " << r.err;
     }
     Result profile = Run("serve --data '" + Path("d") + "' --profile nokia-6230");
-    EXPECT_NE(profile.err.find("available in this build: recipient"), std::string::npos) << profile.err;
+    EXPECT_NE(profile.err.find("available in this build: generic, recipient"), std::string::npos) << profile.err;
 }
 
 TEST_F(HostCli, ConvertBothWaysWithDetection) {

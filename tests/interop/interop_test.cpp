@@ -252,6 +252,9 @@ TEST_F(Interop, LargeObjectsInBothDirections) {
 // 2,000 contacts from each side: a slow sync takes the phone's, the next
 // session sends the PC's; then both hold all 4,000, none twice.
 TEST_F(Interop, TwoThousandItemsFromEachSide) {
+#ifdef SYNCML_INTEROP_SANITIZED
+    GTEST_SKIP() << "the 2,000-item sessions run in the optimised build (they take minutes with sanitizers)";
+#endif
     const Kind& k = kContacts;
     fs::create_directories(PcFolder(k));
     for (int i = 0; i < 2000; ++i) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 
 #include "recipient_support.h"
@@ -111,6 +112,8 @@ struct AlertCase {
     const char* expectedLast; // nullptr: no Last anchor
     bool storeEmptied;
 };
+
+void PrintTo(const AlertCase& c, std::ostream* os) { *os << c.name; }
 
 class GenericAlert : public Generic, public ::testing::WithParamInterface<AlertCase> {};
 

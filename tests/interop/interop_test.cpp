@@ -134,6 +134,9 @@ protected:
             server_.Stop();
             if (HasFailure()) std::printf("server log:\n%s\n", server_.Log().c_str());
         }
+        // The folders stay for a look after a failure only.
+        std::error_code ec;
+        if (!HasFailure() && !root_.empty()) fs::remove_all(root_, ec);
     }
 
     void StartServer(int idleSeconds = 20, const fs::path& stateHome = {}) {

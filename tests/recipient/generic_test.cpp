@@ -286,6 +286,35 @@ TEST_F(GenericSession, PcPackageFollowsThePhoneFinalAndTheClosingMapIsApplied) {
     EXPECT_EQ(contents.size(), 3u);
 }
 
+// A Final answer that asks something of the phone (Results for its Get) is
+// followed by the phone's closing package: its Map is applied and answered,
+// and the session ends with the phone's Final.
+TEST_F(GenericSession, ClosingPackageAfterTheFinalIsReadAndApplied) {
+    const CxString pcItem = "pc item";
+    agent.m_dbPB.AddItem(pcItem);
+    CxString pcUid, parent;
+    const char* data = nullptr;
+    int length = 0;
+    ASSERT_TRUE(agent.m_dbPB.GetPreAddItem(0, pcUid, data, length, parent));
+    const std::string map = "<Map><CmdID>3</CmdID><Target><LocURI>./pcdb</LocURI></Target><Source><LocURI>./contacts"
+                            "</LocURI></Source><MapItem><Target><LocURI>" + pcUid +
+                            "</LocURI></Target><Source><LocURI>L7</LocURI></Source></MapItem></Map>";
+    transport.inbox = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
+                       PhoneMessage(2, PhoneSync(2, ""), true),
+                       PhoneMessage(3, PhoneStatus(1, 2, 4, "Add", "", pcUid, 201) + DevInfGet(2, "./devinf11"), true),
+                       PhoneMessage(4, map, true)};
+    ASSERT_EQ(agent.SyncWritePB(), 1);
+    ASSERT_EQ(transport.sent.size(), 4u);
+    auto third = ParseSent(transport.sent[2]);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->GetSyncBody()->m_bFinal);
+    EXPECT_NE(transport.sent[2].find("<Results>"), std::string::npos);
+    EXPECT_EQ(StatusFor(transport.sent[3], "Map"), 200);
+    const auto contents = Contents(agent.m_dbPB);
+    EXPECT_EQ(contents.count("L7"), 1u);
+    EXPECT_EQ(contents.size(), 2u);
+}
+
 // With nothing to send, the Final answer asks nothing of the phone: the
 // session ends without waiting for another message.
 TEST_F(GenericSession, EndsWhenTheFinalAnswerAsksNothing) {

@@ -136,16 +136,24 @@ private:
 // 1.1/1.2 client does): the Recipient engine with the exchange such a client
 // expects of the PC.
 // - Initialization: a phone's sync Alert 201 is a slow sync (Status 200, the
-//   PC's Alert 201, the store emptied as for any slow sync); every command of
+//   PC's Alert 201, the store emptied as for any slow sync, and the items of
+//   the last good store taken as the backup list, so that each item the phone
+//   sends again under a known identifier gets its old handle back); the PC's
+//   Alert names Last = the store's anchor (none on a first sync) and Next =
+//   the phone's Next; contacts and events travel as text/vcard 3.0 and
+//   text/calendar 2.0 (the entry points' older types stay taken); every command of
 //   the phone's first message gets a Status (Put, Get, Results, Status are
 //   taken); a Get of the device information is answered with Results carrying
 //   GetDeviceInfo(); the reply ends the PC's package (Final).
 // - The phone's last message of its changes is answered with the first batch
 //   of the PC's changes (the PC's package starts at once).
-// - After the PC's Final the phone's closing package (its Statuses and Map)
-//   is read, applied and answered, until the phone's Final is answered.
+// - After a Final reply that asks something of the phone (a command other
+//   than Status), the phone's closing package (its Statuses and Map) is read,
+//   applied and answered, until the phone's Final is answered; a Final reply
+//   of Statuses only ends the session.
 // - A phone that answers the PC's Alert with 508 (refresh required) gets a
-//   slow sync: the store is emptied and the phone's items are taken as sent.
+//   slow sync: the store is emptied (known items get their handles back, as
+//   in any slow sync of this class) and the refusal is not a failure.
 // - No per-message caps of Adds, Replaces and Deletes (the client's message
 //   size bounds each message), unless the host sets them.
 // - A round that carries nothing but Statuses and Alert 222 counts as idle;
@@ -162,7 +170,7 @@ public:
 
     // The Recipient's answer, then the fixes above. 1, or 0 when unusable.
     int ParseInitialMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply) override;
-    // Round trips until the phone's Final after the PC's Final was answered. 1 or 0.
+    // Round trips until both packages are complete and the phone owes no answer. 1 or 0.
     int Synchronization() override;
     // A message of the phone after the PC's Final: its Statuses and Maps are
     // applied and answered; `done` is set when it was the phone's Final. 1 or 0.

@@ -159,8 +159,11 @@ int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncM
             const CxString target = get->m_pItem ? LocURIOf(get->m_pItem->m_pTarget.get()) : CxString();
             CxString lower = target;
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (lower.find("devinf") == CxString::npos || !_ParseGetEmt(cmd, out, true)) {
-                // Only the device information can be read from the PC.
+            // Only the device information can be read from the PC.
+            CxString document, contentType;
+            const bool known = lower.find("devinf") != CxString::npos && GetDeviceInfo(document, contentType) &&
+                               !document.empty();
+            if (!known || !_ParseGetEmt(cmd, out, true)) {
                 _AddStatus(out, true, CmdIDOf(get->m_pCmdID.get()), "Get", NonEmpty(target), nullptr, kNotFound);
             }
         } else if (tag == "Alert") {

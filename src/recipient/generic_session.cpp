@@ -33,6 +33,19 @@ bool IsIdle(const CSyncMLEmtSyncBody& body) {
     return true;
 }
 
+// True when the phone answers an Alert with 508 (refresh required): it asks
+// for a slow sync instead of the PC's two-way sync.
+bool RefreshRequired(const CSyncMLEmtSyncBody& body) {
+    for (int i = 0; i < body.GetCmdCount(); ++i) {
+        CSyncMLEmt* cmd = body.GetCmd(i);
+        if (cmd == nullptr || cmd->m_pTag == nullptr || CxString(cmd->m_pTag) != "Status") continue;
+        auto* status = static_cast<CSyncMLEmtStatus*>(cmd);
+        if (LeafText(status->m_pCmd.get()) == "Alert" && ToInt(LeafText(status->m_pData.get()).c_str()) == 508)
+            return true;
+    }
+    return false;
+}
+
 // True when the message carries Statuses only: nothing in it awaits an answer.
 bool AsksNothing(const CSyncMLEmtSyncBody& body) {
     for (int i = 0; i < body.GetCmdCount(); ++i) {
@@ -72,6 +85,17 @@ int CGenericDS_SyncML_Agent::Synchronization() {
             return 0;
         }
 
+        // The phone wants a slow sync: it sends all its items, so the store is
+        // emptied first (its known items get their old handles back, as in a
+        // slow sync the phone asks for at once), and the refusal of the PC's
+        // Alert does not count as a failed status.
+        const bool refresh = !clientDone && RefreshRequired(*peek.GetSyncBody());
+        if (refresh && m_pCurDB != nullptr) {
+            m_pCurDB->Reset();
+            m_pCurDB->Backup();
+            m_bSlowSync = true;
+        }
+
         auto reply = std::make_unique<CSyncMLEmtSyncML>();
         DeclareSyncML(*reply);
         int parsed = 0;
@@ -87,6 +111,7 @@ int CGenericDS_SyncML_Agent::Synchronization() {
             parsed = ParseClosingMsg(buf, len, *reply, closingDone);
         }
         if (!parsed) return 0;
+        if (refresh && m_nLastStatus == 508) m_nLastStatus = 200;
 
         int n = 0;
         const char* xml = reply->MakeXML(n);

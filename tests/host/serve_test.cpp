@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -43,7 +44,9 @@ struct Exchange {
 // phone has seen the session complete (its closing message is posted too) or
 // has nothing more to say. `stopAfter` > 0: the phone falls silent after that
 // many messages.
-Exchange Drive(SimulatedPhone& phone, httplib::Client& client, int stopAfter = 0) {
+// `respell`, when given, rewrites each message before it is posted.
+Exchange Drive(SimulatedPhone& phone, httplib::Client& client, int stopAfter = 0,
+               const std::function<std::string(std::string)>& respell = nullptr) {
     Exchange ex;
     const char* type = syncml::sim::ContentTypeOf(phone.Config().codec);
     for (int i = 0; i < 40; ++i) {
@@ -52,8 +55,9 @@ Exchange Drive(SimulatedPhone& phone, httplib::Client& client, int stopAfter = 0
         int len = static_cast<int>(buf.size());
         if (!SimulatedPhone::Receive(&phone, buf.data(), &len, type)) break;
         const bool closing = phone.SessionComplete();
-        auto res = client.Post("/sync", std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len)),
-                               type);
+        std::string body(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
+        if (respell) body = respell(body);
+        auto res = client.Post("/sync", body, type);
         if (!res) {
             ex.httpStatus.push_back(-1);
             break;
@@ -266,6 +270,64 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
     }
     EXPECT_TRUE(Has(contacts, "Lovelace"));
     EXPECT_TRUE(Has(contacts, "Moreau"));
+}
+
+// Replaces every `from` in text with `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+// XML written the way other clients write it: an XML declaration, the root's
+// namespace in capitals, namespaces quoted with '. The sessions run as with
+// the library's spelling, anchors included (the second session is incremental).
+TEST_F(Serve, XmlInAnotherSpellingIsUnderstood) {
+    WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
+    Start();
+    SimulatedPhone phone;
+    phone.Config().codec = Codec::Xml;
+    auto& contacts = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    contacts.Add(kPhoneCard);
+    const auto respell = [](std::string xml) {
+        xml = ReplaceAll(xml, "<SyncML xmlns=\"syncml:SYNCML1.1\">",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SyncML xmlns='SYNCML:SYNCML1.1'>");
+        return ReplaceAll(xml, "xmlns=\"syncml:metinf\"", "xmlns='syncml:metinf'");
+    };
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Drive(phone, *client_, 0, respell);
+    EXPECT_TRUE(phone.SessionComplete()) << ::testing::PrintToString(phone.Log().problems);
+    ASSERT_TRUE(WaitForLog("mode=slow result=ok", 5s)) << ::testing::PrintToString(Log());
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Drive(phone, *client_, 0, respell);
+    EXPECT_TRUE(phone.SessionComplete());
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=1", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_TRUE(Has(contacts, "Lovelace"));
+}
+
+// A phone that starts its next session under the SessionID of the last one
+// (as a client killed mid-session does) gets a new session, not the answer to
+// a late closing message.
+TEST_F(Serve, FirstMessageUnderAnEndedSessionIdOpensANewSession) {
+    WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
+    Start();
+    SimulatedPhone phone;
+    auto& contacts = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
+    contacts.Add(kPhoneCard);
+    phone.Config().codec = Codec::Xml;
+    const auto sameSession = [](std::string xml) {
+        const std::size_t open = xml.find("<SessionID>");
+        const std::size_t close = xml.find("</SessionID>");
+        if (open != std::string::npos && close != std::string::npos) xml.replace(open + 11, close - open - 11, "77");
+        return xml;
+    };
+    for (int session = 0; session < 2; ++session) {
+        ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+        const Exchange ex = Drive(phone, *client_, 0, sameSession);
+        EXPECT_TRUE(phone.SessionComplete()) << session << ::testing::PrintToString(phone.Log().problems);
+        EXPECT_TRUE(ex.closingAcknowledged) << session << ::testing::PrintToString(ex.httpStatus);
+    }
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=1", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_TRUE(Has(contacts, "Lovelace"));
 }
 
 TEST(ServeNames, DatastoreNamesPhonesUseAreKnownOthersAreNot) {

@@ -134,6 +134,9 @@ protected:
             server_.Stop();
             if (HasFailure()) std::printf("server log:\n%s\n", server_.Log().c_str());
         }
+        // The folders stay for a look after a failure only.
+        std::error_code ec;
+        if (!HasFailure() && !root_.empty()) fs::remove_all(root_, ec);
     }
 
     void StartServer(int idleSeconds = 20, const fs::path& stateHome = {}, const std::vector<std::string>& extraArgs = {}) {
@@ -299,6 +302,9 @@ TEST_F(Interop, LargeObjectsInBothDirections) {
 // 2,000 contacts from each side: a slow sync takes the phone's, the next
 // session sends the PC's; then both hold all 4,000, none twice.
 TEST_F(Interop, TwoThousandItemsFromEachSide) {
+#ifdef SYNCML_INTEROP_SANITIZED
+    GTEST_SKIP() << "the 2,000-item sessions run in the optimised build (they take minutes with sanitizers)";
+#endif
     const Kind& k = kContacts;
     fs::create_directories(PcFolder(k));
     for (int i = 0; i < 2000; ++i) {

@@ -74,7 +74,11 @@ std::string ClientUnavailable() {
     if (std::system("command -v syncevolution >/dev/null 2>&1") != 0) {
         const std::string install = "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "
                                     "syncevolution >/dev/null 2>&1";
-        if (std::system(install.c_str()) != 0 || std::system("command -v syncevolution >/dev/null 2>&1") != 0)
+        if (std::system(install.c_str()) != 0) {
+            const int retried = std::system(("apt-get update >/dev/null 2>&1; " + install).c_str());
+            static_cast<void>(retried);  // judged by the look-up below
+        }
+        if (std::system("command -v syncevolution >/dev/null 2>&1") != 0)
             return "the syncevolution package cannot be installed on this machine";
     }
     if (std::system("command -v gcc >/dev/null 2>&1") != 0) return "gcc (needed by se-client) is missing";

@@ -32,7 +32,7 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
     serve->add_option("--port", s->port, "TCP port (default 8080; 0: any free port, printed at start)")
         ->check(CLI::Range(0, 65535));
     serve->add_option("--bind", s->bind, "Address to listen on (default 127.0.0.1)");
-    serve->add_option("--profile", s->profile, "Phone profile (default and only one in this build: recipient)");
+    serve->add_option("--profile", s->profile, "Phone profile: generic (default; standard SyncML DS clients) or recipient");
     auto* user = serve->add_option("--user", s->user, "User name the phone must give (with --password or --password-file)");
     auto* password = serve->add_option("--password", s->password, "Password the phone must give");
     auto* passwordFile = serve->add_option("--password-file", s->passwordFile,

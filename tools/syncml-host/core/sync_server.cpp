@@ -202,6 +202,9 @@ void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
             cv.wait_for(lock, kFinishLimit, [this] { return !live || !live->channel->Ended(); });
             if (live) return reply(503, "another session is running");
             if (config.once && sessionsEnded > 0) return reply(503, "the server is stopping");
+            // The old session put its key among the ended ones only now: the
+            // new session's messages are not late messages of that one.
+            finished.erase(std::remove(finished.begin(), finished.end(), key), finished.end());
             closingAnswered = false;
             live = std::make_unique<PhoneSession>();
             live->key = key;

@@ -32,6 +32,8 @@ struct ServeOptions {
     std::string password;
     bool once = false;
     int timeout = 60;  // seconds a session waits for the phone's next message
+    bool perPhone = false;  // a folder per phone, several phones at once
+    int sessions = 8;       // with perPhone: sessions at once
 };
 
 // The engines behind `demo` and `serve`. An empty function means the build has

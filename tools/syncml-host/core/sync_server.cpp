@@ -111,6 +111,10 @@ struct SyncServer::Impl {
         }
         return nullptr;
     }
+    // With perPhone: as many sessions run as may. Caller holds the lock.
+    bool Full() const {
+        return config.perPhone && static_cast<int>(live.size()) >= std::max(1, config.maxSessions);
+    }
     void CloseAll() {
         for (auto& [key, s] : live) s->channel->Close();
     }
@@ -156,18 +160,23 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
         } else {
             const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
             if (datastore == nullptr) return reply(404, "unknown datastore");
-            // A session whose agent is done only writes the folder: wait for it.
+            // A session whose agent is done only writes the folder: wait for
+            // it, when it holds this phone's folder or the last free place.
             cv.wait_for(lock, kFinishLimit, [&] {
                 PhoneSession* other = Blocking(peek.sourceUri);
-                return other == nullptr || !other->channel->Ended();
+                if (other != nullptr) return !other->channel->Ended();
+                if (!Full()) return true;
+                for (auto& [k, s] : live) {
+                    if (s->channel->Ended()) return false;
+                }
+                return true;
             });
             if (stopping) return Text(503, "");
             if (Blocking(peek.sourceUri) != nullptr) {
                 return reply(503, config.perPhone ? "another session of this phone is running"
                                                   : "another session is running");
             }
-            if (config.perPhone && static_cast<int>(live.size()) >= std::max(1, config.maxSessions))
-                return reply(503, "too many sessions");
+            if (Full()) return reply(503, "too many sessions");
             if (config.once && sessionsEnded > 0) return reply(503, "the server is stopping");
             closingAnswered = false;
             auto session = std::make_unique<PhoneSession>();

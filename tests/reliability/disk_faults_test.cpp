@@ -147,7 +147,8 @@ void ExpectFilesIntact(const World& w) {
     ASSERT_TRUE(ReadStoreFile(store ? StoreFile(w.home) : BackupFile(w.home), kept));
     // The items neither side touched are in it whatever it is.
     for (int i : {4, 5}) EXPECT_EQ(kept.items.count(w.uid[i]), 1u) << w.uid[i];
-    EXPECT_FALSE(fs::exists(StoreFile(w.home).string() + ".tmp")) << "a temporary file was left behind";
+    for (const fs::path& file : {StoreFile(w.home), BackupFile(w.home)})
+        EXPECT_FALSE(fs::exists(file.string() + ".tmp")) << "a temporary file was left behind: " << file;
 }
 
 class DiskFaultAtEveryTransfer : public ::testing::TestWithParam<Codec> {};

@@ -118,7 +118,8 @@ TEST(ServePerPhone, PhonesWhoseNamesLookAlikeGetFoldersOfTheirOwn) {
     SyncServer server(config);
     std::string error;
     ASSERT_TRUE(server.Prepare(error)) << error;
-    const std::vector<std::string> ids = {"IMEI:1", "IMEI_1", "IMEI/1", "../IMEI_1"};
+    // "IMEI_1-5bd86f98" is the folder name "IMEI:1" gets: an address may not take it.
+    const std::vector<std::string> ids = {"IMEI:1", "IMEI_1", "IMEI/1", "../IMEI_1", "IMEI_1-5bd86f98"};
     for (std::size_t i = 0; i < ids.size(); ++i) {
         auto phone = MakePhone(ids[i], "BEGIN:VCARD\r\nN:Phone " + std::to_string(i) + "\r\nEND:VCARD\r\n");
         phone->BeginPhoneSession("./contacts");
@@ -130,7 +131,7 @@ TEST(ServePerPhone, PhonesWhoseNamesLookAlikeGetFoldersOfTheirOwn) {
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(server.SessionsEnded(), static_cast<int>(ids.size()));
-    // Four folders, each inside the data folder with one card; none of them hidden or outside.
+    // A folder each, inside the data folder with one card; none of them hidden or outside.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(config.data)) {
         names.push_back(e.path().filename().string());

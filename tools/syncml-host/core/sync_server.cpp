@@ -46,8 +46,7 @@ std::string UtcNow() {
 
 struct PhoneSession {
     std::string key;
-    std::string phone;  // the phone's address (header Source)
-    std::string peer;   // address and device
+    std::string peer;  // address and device
     std::filesystem::path data;  // the data folder of this session
     const DatastoreInfo* datastore = nullptr;
     WireCodec codec = WireCodec::Wbxml;
@@ -57,11 +56,12 @@ struct PhoneSession {
 };
 
 // The folder name of a phone: its address made a safe name; when that had to
-// change the address, a hash of the exact address is added, so that two
-// phones never share a folder.
+// change the address (or the address has a '-', as every name with a hash
+// has), a hash of the exact address is added, so that two phones never share
+// a folder.
 std::string PhoneFolderName(const std::string& phone) {
     const std::string stem = SafeStem(phone);
-    if (stem == phone) return stem;
+    if (stem == phone && stem.find('-') == std::string::npos) return stem;
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (unsigned char c : phone) hash = (hash ^ c) * 16777619u;
     char suffix[16];
@@ -181,7 +181,6 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
             closingAnswered = false;
             auto session = std::make_unique<PhoneSession>();
             session->key = key;
-            session->phone = peek.sourceUri;
             session->peer = peer;
             session->data = DataOf(peek.sourceUri);
             session->datastore = datastore;

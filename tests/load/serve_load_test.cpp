@@ -31,6 +31,22 @@ using syncml::host::ServeConfig;
 using syncml::host::SyncServer;
 using syncml::sim::SimulatedPhone;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYNCML_LOAD_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(SYNCML_LOAD_ASAN)
+#define SYNCML_LOAD_ASAN 1
+#endif
+#ifdef SYNCML_LOAD_ASAN
+// AddressSanitizer holds freed memory back (its quarantine): resident memory
+// says nothing there, and its leak check at exit takes the place of the measure.
+constexpr bool kMeasureMemory = false;
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+
 constexpr int kPhones = 100;  // per phase; two sessions each
 constexpr int kConcurrent = 8;
 
@@ -245,7 +261,9 @@ TEST_F(ServeLoad, TwoHundredSessionsInTurnThenEightAtATime) {
     const long rssAfter = ResidentKb();
     EXPECT_LE(filesAfter, filesBefore) << "file descriptors left open";
     // 400 sessions: a leak of even 20 KB per session would pass 8 MB.
-    EXPECT_LT(rssAfter - rssBefore, 8 * 1024) << "resident memory grew from " << rssBefore << " to " << rssAfter << " KB";
+    if (kMeasureMemory) {
+        EXPECT_LT(rssAfter - rssBefore, 8 * 1024) << "resident memory grew from " << rssBefore << " to " << rssAfter << " KB";
+    }
     std::printf("sessions served: %d (%d warm-up, %d in turn in %.1f s, %d with %d at a time in %.1f s); open files %d -> %d; "
                 "resident %ld -> %ld KB\n",
                 server_->SessionsEnded(), warmSessions, 2 * kPhones, inTurnSeconds, 2 * kPhones, kConcurrent, togetherSeconds,

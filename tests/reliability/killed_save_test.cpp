@@ -2,6 +2,7 @@
 // over, alternating between two versions, and is killed with SIGKILL at a
 // random moment; each time the store file must load and be one of the two
 // versions, never a mix or a cut-off file. The same for a copy to the backup.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -57,55 +58,74 @@ int VersionOf(const fs::path& file) {
 
 enum class Writer { Save, Backup };
 
-// Forks a child that writes the store file (or its backup) in a loop, kills it
-// after a random delay and checks the file; `rounds` times.
+// Forks a child that writes the store file (or its backup) in a loop and
+// tells each write it completed; kills it at a random moment of a write and
+// checks the file; `rounds` times.
 void KillWhileWriting(Writer writer, int rounds) {
     syncml::test::TempHome home;
     const fs::path file = writer == Writer::Save ? StoreFile(home) : BackupFile(home);
-    {
-        CSyncMLDB_CT store;
-        Fill(store, 0);
-        ASSERT_EQ(store.Save(), 1);
-        if (writer == Writer::Backup) {
-            ASSERT_EQ(store.Backup(), 1);
-        }
+    // Both versions prepared before the children are made: they only write.
+    CSyncMLDB_CT stores[2];
+    Fill(stores[0], 0);
+    Fill(stores[1], 1);
+    // For the backup, each version's store file is kept aside and linked into
+    // place in no time, so that the copy to the backup is what takes the time.
+    const fs::path aside[2] = {home.root() / "v0.dbx", home.root() / "v1.dbx"};
+    for (int v : {1, 0}) {
+        ASSERT_EQ(stores[v].Save(), 1);
+        fs::copy_file(StoreFile(home), aside[v], fs::copy_options::overwrite_existing);
+    }
+    if (writer == Writer::Backup) {
+        ASSERT_EQ(stores[0].Backup(), 1);
     }
     ASSERT_EQ(VersionOf(file), 0);
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
     int seen[2] = {0, 0};
     for (int round = 0; round < rounds; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Both versions prepared up front, then the parent is told: the loop only writes.
-            CSyncMLDB_CT stores[2];
-            Fill(stores[0], 0);
-            Fill(stores[1], 1);
-            const char go = 1;
-            if (::write(ready[1], &go, 1) != 1) _exit(1);
+            ::close(done[0]);
+            const fs::path store = StoreFile(home);
+            const fs::path link = store.string() + ".link";
             for (int v = 1;; v ^= 1) {
-                stores[v].Save();
-                if (writer == Writer::Backup) stores[v].Backup();
+                if (writer == Writer::Save) {
+                    stores[v].Save();
+                } else {
+                    std::error_code ec;
+                    fs::create_hard_link(aside[v], link, ec);
+                    fs::rename(link, store, ec);
+                    stores[v].Backup();
+                }
+                const char written = static_cast<char>(v);
+                if (::write(done[1], &written, 1) != 1) _exit(1);
             }
         }
-        ::close(ready[1]);
-        char go = 0;
-        const bool started = ::read(ready[0], &go, 1) == 1;
-        ::close(ready[0]);
-        if (started) usleep(static_cast<useconds_t>(delayUs(random)));
+        ::close(done[1]);
+        // Two writes tell how long one takes; one more now and then, so that
+        // either version is the one being written when the kill comes.
+        char written = 0;
+        bool ok = ::read(done[0], &written, 1) == 1;
+        const auto first = std::chrono::steady_clock::now();
+        ok = ok && ::read(done[0], &written, 1) == 1;
+        const auto period = std::chrono::steady_clock::now() - first;
+        if (ok && random() % 2) ok = ::read(done[0], &written, 1) == 1;
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(period).count();
+        if (ok) usleep(static_cast<useconds_t>(random() % static_cast<unsigned>(us > 1 ? us : 1)));
         kill(child, SIGKILL);
+        ::close(done[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(started && WIFSIGNALED(status));
+        ASSERT_TRUE(ok && WIFSIGNALED(status));
         const int v = VersionOf(file);
         ASSERT_NE(v, -1) << "round " << round << ": the file is broken";
         ++seen[v];
     }
     std::printf("%d kills while writing: version 0 left %d times, version 1 %d times\n", rounds, seen[0], seen[1]);
-    // Kills that all landed before the first write would prove nothing.
+    // Kills that always left the same version would prove little.
+    EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
 }
 

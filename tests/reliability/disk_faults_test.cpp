@@ -154,7 +154,7 @@ void ExpectFilesIntact(const World& w) {
 class DiskFaultAtEveryTransfer : public ::testing::TestWithParam<Codec> {};
 
 TEST_P(DiskFaultAtEveryTransfer, SessionFailsFilesStayIntactAndTheNextSessionRecovers) {
-    int injected = 0;
+    int injected = 0, sessions = 0;
     for (const FaultCase& c : kCases) {
         // A clean session tells how many transfers there are.
         int transfers = 0;
@@ -176,6 +176,7 @@ TEST_P(DiskFaultAtEveryTransfer, SessionFailsFilesStayIntactAndTheNextSessionRec
             const int result = RunContacts(c.engine, *w.agent, w.phone, w.link, false);
             syncml::test::DisarmDiskFault();
             injected += syncml::test::DiskFaultsInjected() - faultsBefore;
+            ++sessions;
             // The session's result could not be written: it is no success.
             EXPECT_EQ(result, 0);
             EXPECT_GT(syncml::test::DiskFaultsInjected(), faultsBefore) << "no write was refused";
@@ -202,7 +203,7 @@ TEST_P(DiskFaultAtEveryTransfer, SessionFailsFilesStayIntactAndTheNextSessionRec
         }
     }
     RecordProperty("faults_injected", injected);
-    std::printf("disk faults injected: %d\n", injected);
+    std::printf("sessions with a disk fault: %d, file calls refused: %d\n", sessions, injected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, DiskFaultAtEveryTransfer, ::testing::Values(Codec::Wbxml, Codec::Xml),

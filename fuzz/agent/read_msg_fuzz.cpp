@@ -71,6 +71,9 @@ void Diagnostics(bool on) {
         setenv("XDG_STATE_HOME", dir.c_str(), 1);
         return dir / "syncml";
     }();
+    static bool wasOn = true;  // the folder is unknown at first: emptied once
+    if (!on && !wasOn) return;
+    wasOn = on;
     std::error_code ec;
     fs::remove_all(state, ec);
     if (!on) return;

@@ -11,6 +11,7 @@
 #include "syncml/agent_profiles.h"
 #include "syncml/agent_server.h"
 #include "syncml/store.h"
+#include "syncml/data_folder.h"
 #include "syncml/elements.h"
 #include "syncml/san.h"
 #include "syncml/convert.h"

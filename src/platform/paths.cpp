@@ -16,9 +16,16 @@ std::string AbsoluteFromEnv(const char* name) {
     return value;
 }
 
+thread_local std::string threadDataFolder;
+
 }  // namespace
 
+void SetThreadAppDataFolder(const std::string& folder) {
+    threadDataFolder = !folder.empty() && folder[0] == '/' ? folder : std::string();
+}
+
 std::string AppDataFolder() {
+    if (!threadDataFolder.empty()) return threadDataFolder;
     std::string data = AbsoluteFromEnv("XDG_DATA_HOME");
     if (!data.empty()) return data;
     std::string home = AbsoluteFromEnv("HOME");

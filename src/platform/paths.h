@@ -6,9 +6,16 @@
 
 namespace syncml::platform {
 
-// The per-user application-data folder: $XDG_DATA_HOME, else $HOME/.local/share.
-// Empty when neither variable gives an absolute folder.
+// The per-user application-data folder: the calling thread's override when it
+// set one, else $XDG_DATA_HOME, else $HOME/.local/share. Empty when none of
+// them gives an absolute folder.
 std::string AppDataFolder();
+
+// Makes AppDataFolder() answer `folder` on the calling thread only, so that a
+// host serving several phones at once keeps each session's store files in a
+// folder of its own. An empty folder (or one that is not absolute) removes the
+// override. Other threads and the environment are not touched.
+void SetThreadAppDataFolder(const std::string& folder);
 
 // The temporary folder with a trailing '/': $TMPDIR, else "/tmp/".
 std::string TempFolder();

@@ -4,10 +4,10 @@
 
 namespace syncml::recipient {
 bool g_measureEveryProbe = false;
-long long g_comparedDecisions = 0;
-int g_measureMismatches = 0;
-long long g_exactMeasurements = 0;
-int g_maxWireExcess = -1 << 30;
+thread_local long long g_comparedDecisions = 0;
+thread_local int g_measureMismatches = 0;
+thread_local long long g_exactMeasurements = 0;
+thread_local int g_maxWireExcess = -1 << 30;
 }  // namespace syncml::recipient
 
 using syncml::recipient::g_measureEveryProbe;

@@ -38,12 +38,13 @@ inline constexpr int kWbxmlSlack = 16;
 extern bool g_measureEveryProbe;
 // Decisions compared, and those where the linear decision or the kept XML
 // length differed from the plain measurement (must stay 0).
-extern long long g_comparedDecisions;
-extern int g_measureMismatches;
+extern thread_local long long g_comparedDecisions;
+extern thread_local int g_measureMismatches;
+// Counters of the calling thread (sessions may run on several threads at once).
 // Counts exact measurements (whole-probe generations) made by the meter.
-extern long long g_exactMeasurements;
+extern thread_local long long g_exactMeasurements;
 // Largest (wire size - XML text length) seen by an exact measurement.
-extern int g_maxWireExcess;
+extern thread_local int g_maxWireExcess;
 
 }  // namespace syncml::recipient
 

@@ -29,9 +29,12 @@ int CSyncMLAgent_Recipient::Sync() {
     if (m_pCurDB->Backup()) m_pCurDB->Delete();
 
     if (Initialization() && Synchronization()) {
-        m_strLastAnchor = m_strPeerNextAnchor;
         m_pCurDB->UpdateAnchor(m_strPeerNextAnchor);
-        m_pCurDB->Save();
+        // A result that cannot be written (disk full, read-only folder) is no
+        // success: the files still hold the last good session, and the agent
+        // keeps its anchor so that the next session recovers as a slow sync.
+        if (!m_pCurDB->Save()) return 0;
+        m_strLastAnchor = m_strPeerNextAnchor;
         return 1;
     }
     // Failure: what was completed goes into the backup only, so that the next

@@ -74,8 +74,12 @@ int CSyncMLDB_CT::Backup() {
         const std::string store = _GetSaveFileName();
         const std::string backup = store + kBackupSuffix;
         if (_IsFileExist(store.c_str())) {
-            syncml::platform::DeleteFileIfExists(backup);
-            return syncml::platform::CopyFileOverwrite(store, backup) ? 1 : 0;
+            // Copied beside the backup and renamed over it: a copy cut short
+            // (disk full, process killed) never replaces the old backup.
+            const std::string temp = backup + syncml::store::kTempSuffix;
+            if (syncml::platform::CopyFileOverwrite(store, temp) && syncml::platform::ReplaceFile(temp, backup)) return 1;
+            syncml::platform::DeleteFileIfExists(temp);
+            return 0;
         }
         // No store file: the last session did not end normally. Recover what
         // the backup knows, leaving the items the host may already have

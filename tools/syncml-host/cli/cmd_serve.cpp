@@ -60,6 +60,8 @@ int RunServeCommand(const ServeOptions& options) {
     config.auth = AuthType(options.auth);
     config.once = options.once;
     config.idleTimeout = std::chrono::seconds(options.timeout);
+    config.perPhone = options.perPhone;
+    config.maxSessions = options.sessions;
     auto logMutex = std::make_shared<std::mutex>();
     config.log = [logMutex](const std::string& line) {
         std::lock_guard lock(*logMutex);

@@ -46,6 +46,10 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
                   "says): a phone without them or with a wrong password is refused and nothing of its data is "
                   "taken. Without --user any credentials are accepted. Binds 127.0.0.1 unless --bind says otherwise.");
     serve->add_flag("--once", s->once, "Stop after one session");
+    serve->add_flag("--per-phone", s->perPhone,
+                    "Give each phone a folder of its own, DATA/<phone id>/, and serve several phones at once");
+    serve->add_option("--sessions", s->sessions, "With --per-phone: sessions served at once (default 8)")
+        ->check(CLI::Range(1, 256));
     serve->add_option("--timeout", s->timeout, "Seconds without a message from the phone that end its session (default 60)")
         ->check(CLI::Range(1, 86400));
     auto runServe = backends.serve;

@@ -34,6 +34,8 @@ struct ServeOptions {
     std::string auth = "any";  // the kinds of credentials taken: "basic", "md5" or "any"
     bool once = false;
     int timeout = 60;  // seconds a session waits for the phone's next message
+    bool perPhone = false;  // a folder per phone, several phones at once
+    int sessions = 8;       // with perPhone: sessions at once
 };
 
 // The engines behind `demo` and `serve`. An empty function means the build has

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <thread>
 
 #include "core/phone_channel.h"
+#include "core/safe_name.h"
 #include "core/sync_peek.h"
+#include "syncml/data_folder.h"
 
 namespace syncml::host {
 namespace {
@@ -62,6 +65,7 @@ struct PhoneSession {
     std::string device;  // the phone's address
     bool challenged = false;  // the agent's last answer challenged the phone's credentials
     std::string peer;  // address and device
+    std::filesystem::path data;  // the data folder of this session
     const DatastoreInfo* datastore = nullptr;
     WireCodec codec = WireCodec::Wbxml;
     std::shared_ptr<PhoneChannel> channel;  // shared with the handlers waiting on it
@@ -99,6 +103,27 @@ private:
     std::function<void(const std::string&)> keepNonce_;
 };
 
+// The folder name of a phone: its address made a safe name; when that had to
+// change the address (or the address has a '-', as every name with a hash
+// has), a hash of the exact address is added, so that two phones never share
+// a folder.
+std::string PhoneFolderName(const std::string& phone) {
+    const std::string stem = SafeStem(phone);
+    if (stem == phone && stem.find('-') == std::string::npos) return stem;
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : phone) hash = (hash ^ c) * 16777619u;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", hash);
+    return stem + suffix;
+}
+
+HttpAnswer Text(int status, std::string body) {
+    HttpAnswer a;
+    a.status = status;
+    a.body = std::move(body);
+    return a;
+}
+
 }  // namespace
 
 struct SyncServer::Impl {
@@ -109,7 +134,7 @@ struct SyncServer::Impl {
 
     std::mutex mutex;
     std::condition_variable cv;
-    std::unique_ptr<PhoneSession> live;           // the running session, if any
+    std::map<std::string, std::unique_ptr<PhoneSession>> live;  // running sessions by key
     std::deque<std::string> finished;             // keys of the last sessions that ended
     std::deque<std::unique_ptr<PhoneSession>> done;  // ended sessions whose thread is joined later
     int sessionsEnded = 0;
@@ -123,128 +148,171 @@ struct SyncServer::Impl {
         if (config.log) config.log(UtcNow() + " " + line);
     }
 
-    void Handle(const httplib::Request& req, httplib::Response& res);
+    // The data folder of a phone's sessions.
+    std::filesystem::path DataOf(const std::string& phone) const {
+        return config.perPhone ? config.data / PhoneFolderName(phone) : config.data;
+    }
+    // A running session that a new session of `phone` has to wait for: any
+    // session by default, one on the same folder with perPhone. Caller holds the lock.
+    PhoneSession* Blocking(const std::string& phone) {
+        const std::filesystem::path data = DataOf(phone);
+        for (auto& [key, s] : live) {
+            if (!config.perPhone || s->data == data) return s.get();
+        }
+        return nullptr;
+    }
+    // With perPhone: as many sessions run as may. Caller holds the lock.
+    bool Full() const {
+        return config.perPhone && static_cast<int>(live.size()) >= std::max(1, config.maxSessions);
+    }
+    // The running session of `device` that challenged its credentials and waits
+    // for its new try. Caller holds the lock.
+    PhoneSession* Challenged(const std::string& device) {
+        for (auto& [key, s] : live) {
+            if (s->challenged && s->device == device) return s.get();
+        }
+        return nullptr;
+    }
+    void CloseAll() {
+        for (auto& [key, s] : live) s->channel->Close();
+    }
+
+    HttpAnswer Answer(const HttpPost& post);
     void RunSession(PhoneSession* session);
     // The profile of one session: the server's, with the credentials check when configured.
     Profile SessionProfile(const std::string& device);
 };
 
-void SyncServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
-    const WireCodec codec = CodecOf(req.get_header_value("Content-Type"), req.body);
+HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
+    const WireCodec codec = CodecOf(post.contentType, post.body);
     std::string xml, error;
     MessagePeek peek;
-    if (!MessageText(codec, req.body, xml, error) || !PeekMessage(xml, peek)) {
-        res.status = 400;
-        res.set_content("not a SyncML message" + (error.empty() ? "" : ": " + error) + "\n", "text/plain");
-        return;
+    if (!MessageText(codec, post.body, xml, error) || !PeekMessage(xml, peek)) {
+        return Text(400, "not a SyncML message" + (error.empty() ? "" : ": " + error) + "\n");
     }
     // XML text is handed to the agent with its namespaces in the library's own
     // spelling (a client may write the root's in another case, or quote them with ').
-    std::string body = req.body;
+    std::string body = post.body;
     if (codec == WireCodec::Xml) CanonicalXml(body);
     const std::string key = peek.sourceUri + "\n" + peek.sessionId;
-    const std::string peer = req.remote_addr + " " + peek.sourceUri;
+    const std::string peer = post.remoteAddr + " " + peek.sourceUri;
     auto reply = [&](int code, const std::string& why) {
-        std::string bytes;
-        if (!MessageBytes(codec, RefusalReply(peek, code), bytes)) {
-            res.status = 500;
-            return;
-        }
-        res.set_content(bytes, ContentTypeOf(codec));
+        HttpAnswer a;
+        if (!MessageBytes(codec, RefusalReply(peek, code), a.body)) return Text(500, "");
+        a.contentType = ContentTypeOf(codec);
         if (!why.empty()) Log("peer=" + peer + " datastore=" + peek.alertTarget + " result=refused(" + why + ")");
+        return a;
     };
 
     std::shared_ptr<PhoneChannel> channel;
     {
         std::unique_lock lock(mutex);
-        if (stopping) {
-            res.status = 503;
-            return;
-        }
+        if (stopping) return Text(503, "");
         // A phone's first message (MsgID 1 with a sync Alert) always opens a
         // new session, even under the SessionID of one that ended: a client
         // killed mid-session starts its next one under the same SessionID.
         const bool opening = peek.msgId == "1" && peek.hasAlert;
         if (opening) finished.erase(std::remove(finished.begin(), finished.end(), key), finished.end());
-        const bool late = !opening && ((live && live->key == key && live->channel->Ended()) ||
+        const auto running = live.find(key);
+        const bool late = !opening && ((running != live.end() && running->second->channel->Ended()) ||
                                        std::find(finished.begin(), finished.end(), key) != finished.end());
         if (late) {
             // The phone's closing message after the PC's final package: acknowledged.
             peek.hasAlert = false;
-            reply(200, "");
             closingAnswered = true;
             cv.notify_all();
-            return;
-        } else if (live && live->challenged && live->device == peek.sourceUri && peek.hasAlert) {
+            return reply(200, "");
+        } else if (PhoneSession* waiting = peek.hasAlert ? Challenged(peek.sourceUri) : nullptr) {
             // The phone's new try after a challenge, also when it starts over
             // with a new SessionID (as some clients do): it belongs to the
             // session that challenged it, which waits for it.
-            live->key = key;
-            live->challenged = false;
-            channel = live->channel;
-        } else if (live && live->key == key && !opening) {
-            live->challenged = false;
-            channel = live->channel;
+            if (waiting->key != key) {
+                auto node = live.extract(waiting->key);
+                node.key() = key;
+                waiting->key = key;
+                live.insert(std::move(node));
+            }
+            waiting->challenged = false;
+            channel = waiting->channel;
+        } else if (running != live.end() && !opening) {
+            running->second->challenged = false;
+            channel = running->second->channel;
         } else if (!peek.hasAlert) {
-            res.status = 400;
-            res.set_content("no session: the first message of a session carries a sync Alert\n", "text/plain");
-            return;
+            return Text(400, "no session: the first message of a session carries a sync Alert\n");
         } else {
             const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
             if (datastore == nullptr) return reply(404, "unknown datastore");
             // The phone gave up its running session and opens a new one: the old
             // one ends as failed (its store is put back) before the new one starts.
-            if (live && live->key == key) {
-                live->channel->Close();
-                cv.wait_for(lock, kFinishLimit, [this] { return !live; });
+            if (running != live.end()) {
+                running->second->channel->Close();
+                cv.wait_for(lock, kFinishLimit, [&] { return live.find(key) == live.end(); });
             }
-            // A session whose agent is done only writes the folder: wait for it.
-            cv.wait_for(lock, kFinishLimit, [this] { return !live || !live->channel->Ended(); });
-            if (live) return reply(503, "another session is running");
+            // A session whose agent is done only writes the folder: wait for
+            // it, when it holds this phone's folder or the last free place.
+            cv.wait_for(lock, kFinishLimit, [&] {
+                PhoneSession* other = Blocking(peek.sourceUri);
+                if (other != nullptr) return !other->channel->Ended();
+                if (!Full()) return true;
+                for (auto& [k, s] : live) {
+                    if (s->channel->Ended()) return false;
+                }
+                return true;
+            });
+            if (stopping) return Text(503, "");
+            if (Blocking(peek.sourceUri) != nullptr) {
+                return reply(503, config.perPhone ? "another session of this phone is running"
+                                                  : "another session is running");
+            }
+            if (Full()) return reply(503, "too many sessions");
             if (config.once && sessionsEnded > 0) return reply(503, "the server is stopping");
             // The old session put its key among the ended ones only now: the
             // new session's messages are not late messages of that one.
             finished.erase(std::remove(finished.begin(), finished.end(), key), finished.end());
             closingAnswered = false;
-            live = std::make_unique<PhoneSession>();
-            live->key = key;
-            live->device = peek.sourceUri;
-            live->peer = peer;
-            live->datastore = datastore;
-            live->codec = codec;
-            live->channel = std::make_shared<PhoneChannel>(config.idleTimeout);
-            channel = live->channel;
-            PhoneSession* session = live.get();
-            session->thread = std::thread([this, session] { RunSession(session); });
+            auto session = std::make_unique<PhoneSession>();
+            session->key = key;
+            session->device = peek.sourceUri;
+            session->peer = peer;
+            session->data = DataOf(peek.sourceUri);
+            session->datastore = datastore;
+            session->codec = codec;
+            session->channel = std::make_shared<PhoneChannel>(config.idleTimeout);
+            channel = session->channel;
+            PhoneSession* raw = session.get();
+            live.emplace(key, std::move(session));
+            raw->thread = std::thread([this, raw] { RunSession(raw); });
         }
         channel->Post(std::move(body));
     }
     std::string out;
     switch (channel->AwaitReply(out, kReplyLimit)) {
-        case PhoneChannel::Await::Reply:
+        case PhoneChannel::Await::Reply: {
             if (IsChallenge(codec, out)) {
                 std::lock_guard lock(mutex);
-                if (live && live->channel == channel) live->challenged = true;
+                for (auto& [k, s] : live) {
+                    if (s->channel == channel) s->challenged = true;
+                }
             }
-            res.set_content(out, ContentTypeOf(codec));
-            break;
+            HttpAnswer a;
+            a.body = std::move(out);
+            a.contentType = ContentTypeOf(codec);
+            return a;
+        }
         case PhoneChannel::Await::Ended:
             if (channel->EndedOk()) {  // the phone's closing message, after the agent's last answer
                 peek.hasAlert = false;
-                reply(200, "");
-                std::lock_guard lock(mutex);
-                closingAnswered = true;
-                cv.notify_all();
-                break;
+                {
+                    std::lock_guard lock(mutex);
+                    closingAnswered = true;
+                    cv.notify_all();
+                }
+                return reply(200, "");
             }
-            res.status = 500;
-            res.set_content("the session ended without an answer to this message\n", "text/plain");
-            break;
-        case PhoneChannel::Await::Timeout:
-            res.status = 504;
-            res.set_content("the session did not answer in time\n", "text/plain");
-            break;
+            return Text(500, "the session ended without an answer to this message\n");
+        case PhoneChannel::Await::Timeout: break;
     }
+    return Text(504, "the session did not answer in time\n");
 }
 
 // The agent's session, and the channel told as soon as the agent is done
@@ -289,7 +357,23 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
     ChannelRunner runner(sessionProfile, *session->channel, session->codec == WireCodec::Xml);
     DatastoreSyncReport report;
     std::string error;
-    const bool ok = SyncDatastore(runner, config.data, *session->datastore, report, error);
+    bool ok = false;
+    if (config.perPhone) {
+        // This thread's stores live in the phone's own folder.
+        std::error_code ec;
+        const auto stores = std::filesystem::absolute(StoresFolder(session->data), ec);
+        if (!ec) std::filesystem::create_directories(stores, ec);
+        if (!ec) std::filesystem::create_directories(session->data / session->datastore->name, ec);
+        if (ec) {
+            error = "cannot create " + session->data.string() + ": " + ec.message();
+        } else {
+            SyncMLSetThreadDataFolder(stores.c_str());
+            ok = SyncDatastore(runner, session->data, *session->datastore, report, error);
+            SyncMLSetThreadDataFolder(nullptr);
+        }
+    } else {
+        ok = SyncDatastore(runner, config.data, *session->datastore, report, error);
+    }
     session->channel->End(false);  // no-op when the runner ended it; else the session never ran
 
     const auto traffic = session->channel->Traffic();
@@ -316,8 +400,10 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
     // later message of a failed one (say, of a phone that was refused) is not
     // answered as if the session had succeeded.
     if (ok) finished.push_back(session->key);
-    if (finished.size() > 16) finished.pop_front();
-    done.push_back(std::move(live));  // joined by Run or the destructor
+    if (finished.size() > 64) finished.pop_front();
+    const auto it = live.find(session->key);
+    done.push_back(std::move(it->second));  // joined by Run or the destructor
+    live.erase(it);
     sessionsEnded++;
     lastEnd = Clock::now();
     cv.notify_all();
@@ -328,15 +414,19 @@ SyncServer::SyncServer(ServeConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->profile = impl_->config.profile ? impl_->config.profile : &Profiles().front();
     impl_->http.set_payload_max_length(16u * 1024 * 1024);
     impl_->http.set_keep_alive_timeout(2);  // stopping waits for idle kept-alive connections
-    impl_->http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
+    impl_->http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        const HttpAnswer a = impl_->Answer({req.get_header_value("Content-Type"), req.body, req.remote_addr});
+        res.status = a.status;
+        if (!a.body.empty() || a.status == 200) res.set_content(a.body, a.contentType);
+    });
 }
 
 SyncServer::~SyncServer() {
     Stop();
     std::unique_lock lock(impl_->mutex);
-    if (impl_->live) impl_->live->channel->Close();
-    // The session thread moves its session to `done` before it ends.
-    impl_->cv.wait(lock, [this] { return !impl_->live; });
+    impl_->CloseAll();
+    // Each session thread moves its session to `done` before it ends.
+    impl_->cv.wait(lock, [this] { return impl_->live.empty(); });
     auto done = std::move(impl_->done);
     lock.unlock();
     for (auto& s : done) {
@@ -344,8 +434,20 @@ SyncServer::~SyncServer() {
     }
 }
 
+bool SyncServer::Prepare(std::string& error) {
+    if (!impl_->config.perPhone) return UseStoresOf(impl_->config.data, error);
+    std::error_code ec;
+    std::filesystem::create_directories(impl_->config.data, ec);
+    if (ec) error = "cannot create " + impl_->config.data.string() + ": " + ec.message();
+    return !ec;
+}
+
+HttpAnswer SyncServer::Answer(const HttpPost& post) {
+    return impl_->Answer(post);
+}
+
 bool SyncServer::Bind(std::string& error) {
-    if (!UseStoresOf(impl_->config.data, error)) return false;
+    if (!Prepare(error)) return false;
     if (impl_->config.port == 0) {
         impl_->port = impl_->http.bind_to_any_port(impl_->config.bind);
     } else if (impl_->http.bind_to_port(impl_->config.bind, impl_->config.port)) {
@@ -382,7 +484,7 @@ void SyncServer::Run() {
             impl_->cv.wait_for(lock, std::chrono::milliseconds(200));
         }
         impl_->stopping = true;
-        if (impl_->live) impl_->live->channel->Close();
+        impl_->CloseAll();
     }
     impl_->http.stop();
     listener.join();
@@ -391,7 +493,7 @@ void SyncServer::Run() {
 void SyncServer::Stop() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
-    if (impl_->live) impl_->live->channel->Close();
+    impl_->CloseAll();
     impl_->cv.notify_all();
 }
 

@@ -3,10 +3,14 @@
 // and its SessionID) names the datastore in its Alert, and a session thread
 // then runs SyncDatastore with an agent whose transport is a PhoneChannel.
 // Every later POST of that session is handed to the agent and answered with
-// the agent's next message. One session runs at a time; a phone that asks
-// while another session runs gets status 503 for its Alert, an unknown
-// datastore 404. A phone that stops answering ends its session after the
-// idle timeout (the store is preserved); the server goes on serving.
+// the agent's next message. By default one session runs at a time and the
+// stores live under the data folder; a phone that asks while another session
+// runs gets status 503 for its Alert. With `perPhone`, each phone (its header
+// Source, made a safe name) has a folder of its own, DATA/<name>/, with its
+// datastore folders and stores, and up to `maxSessions` phones are served at
+// once; a phone's own sessions stay one at a time (503 while one runs). An
+// unknown datastore gets 404. A phone that stops answering ends its session
+// after the idle timeout (the store is preserved); the server goes on serving.
 #pragma once
 
 #include <chrono>
@@ -31,6 +35,21 @@ struct ServeConfig {
     bool once = false;                 // stop after the first session
     std::chrono::milliseconds idleTimeout{60000};
     std::function<void(const std::string&)> log;  // one line per session and per refusal
+    bool perPhone = false;  // a folder per phone below `data`, several phones at once
+    int maxSessions = 8;    // with perPhone: sessions running at once (more get 503)
+};
+
+// One POST as the server sees it, and its answer: what the HTTP layer hands
+// over and sends back, so that the handling runs without a socket too.
+struct HttpPost {
+    std::string contentType;
+    std::string body;
+    std::string remoteAddr;
+};
+struct HttpAnswer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain";
 };
 
 class SyncServer {
@@ -40,8 +59,14 @@ public:
     SyncServer(const SyncServer&) = delete;
     SyncServer& operator=(const SyncServer&) = delete;
 
-    // Points the stores at the data folder and binds the address. false with `error`.
+    // Creates the data folder and points the stores at it (by default for the
+    // whole process, see UseStoresOf). false with `error`.
+    bool Prepare(std::string& error);
+    // Prepare, then binds the address. false with `error`.
     bool Bind(std::string& error);
+    // Handles one POST as the HTTP server does, on the caller's thread: it
+    // waits for the session's answer. Needs Prepare (or Bind) first.
+    HttpAnswer Answer(const HttpPost& post);
     int Port() const;
     // Serves until Stop(), or with `once` until the first session has ended
     // (and its closing message was answered, or a few seconds passed).

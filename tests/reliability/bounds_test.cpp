@@ -1,0 +1,276 @@
+// Resource bounds of a session fed hostile phone messages: the heap a session
+// uses beyond that of a minimal session stays within a fixed multiple of the
+// bytes the phone sent, deep nesting neither overflows the stack nor takes
+// long, and every session ends in bounded time. Counts every operator new of
+// this program, so it is a program of its own.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "support/temp_home.h"
+#include "syncml/agent_recipient.h"
+#include "wbxml/wbxml.h"
+
+namespace {
+
+// Each block carries its size in front of it; the counts are per program.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+std::atomic<std::size_t> g_current{0};
+std::atomic<std::size_t> g_peak{0};
+
+void* Allocate(std::size_t size) noexcept {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!block) return nullptr;
+    *reinterpret_cast<std::size_t*>(block) = size;
+    const std::size_t now = g_current.fetch_add(size) + size;
+    std::size_t peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+    return block + kHeader;
+}
+
+void Release(void* p) noexcept {
+    if (!p) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    g_current.fetch_sub(*reinterpret_cast<std::size_t*>(block));
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+namespace {
+
+// The phone: hands over its messages one per receive, then fails the receive.
+struct Phone {
+    std::vector<std::string> messages;
+    std::size_t next = 0;
+    std::size_t received = 0;  // bytes the agent took
+    static int Send(void*, unsigned char*, int, const char*) { return 1; }
+    static int Receive(void* param, unsigned char* buf, int* len, const char*) {
+        auto* phone = static_cast<Phone*>(param);
+        if (phone->next >= phone->messages.size()) return 0;
+        const std::string& m = phone->messages[phone->next++];
+        if (m.size() > static_cast<std::size_t>(*len)) return 0;
+        std::memcpy(buf, m.data(), m.size());
+        *len = static_cast<int>(m.size());
+        phone->received += m.size();
+        return 1;
+    }
+};
+
+struct Measure {
+    std::size_t peakExtra = 0;  // peak heap of the session above the heap before it
+    std::size_t received = 0;
+    double seconds = 0;
+};
+
+// Runs a read session on a thread of its own with a 1 MB stack (a quarter of
+// a common default) and measures it.
+Measure RunSession(const std::vector<std::string>& messages, bool xml, bool hostFixesSize) {
+    Measure m;
+    struct Job {
+        const std::vector<std::string>* messages;
+        bool xml, fixed;
+        Measure* m;
+    } job{&messages, xml, hostFixesSize, &m};
+    auto body = [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        Phone phone{*j->messages};
+        {
+            CSyncMLAgent_Recipient agent;
+            SSyncMLCallBack cb{&phone, &Phone::Send, &Phone::Receive, nullptr, nullptr};
+            agent.SetCallBack(&cb);
+            if (j->xml) agent.SetXMLCodec();
+            if (j->fixed) agent.CSyncMLAgent::SetMaxMsgSize(1 << 20);
+            const std::size_t before = g_current.load();
+            g_peak.store(before);
+            const auto start = std::chrono::steady_clock::now();
+            agent.SyncReadPB();
+            j->m->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            j->m->peakExtra = g_peak.load() - before;
+        }
+        j->m->received = phone.received;
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_t thread;
+    EXPECT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return m;
+}
+
+std::string Header(const std::string& meta = "") {
+    return "<SyncML><SyncHdr><VerDTD>1.1</VerDTD><VerProto>SyncML/1.1</VerProto><SessionID>7</SessionID>"
+           "<MsgID>1</MsgID><Target><LocURI>PC</LocURI></Target><Source><LocURI>IMEI:1</LocURI></Source>" +
+           meta + "</SyncHdr>";
+}
+
+std::string Alert() {
+    return "<Alert><CmdID>1</CmdID><Data>200</Data><Item><Target><LocURI>./pcdb</LocURI></Target><Source>"
+           "<LocURI>./contacts</LocURI></Source><Meta><Anchor xmlns=\"syncml:metinf\"><Last>0</Last><Next>200</Next>"
+           "</Anchor></Meta></Item></Alert>";
+}
+
+std::string Repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string Wbxml(const std::string& xml, bool stringTable = true) {
+    CWBXML converter;
+    WAPXMLGenWAPXMLParams_s params;
+    params.version = 2;
+    params.keepWhiteSpace = 0;
+    params.useStringTable = stringTable ? 1 : 0;
+    unsigned char* out = nullptr;
+    int len = 0;
+    std::string text = xml;
+    if (!converter.XMLToWBXML(reinterpret_cast<unsigned char*>(text.data()), static_cast<int>(text.size()), out, len,
+                              &params) || out == nullptr)
+        return {};
+    std::string bytes(reinterpret_cast<char*>(out), static_cast<std::size_t>(len));
+    delete[] out;
+    return bytes;
+}
+
+// A second message: a Sync with the given body.
+std::string SyncMessage(const std::string& commands) {
+    std::string h = Header();
+    h.replace(h.find("<MsgID>1"), 8, "<MsgID>2");
+    return h + "<SyncBody><Sync><CmdID>2</CmdID><Target><LocURI>./pcdb</LocURI></Target><Source><LocURI>./contacts"
+               "</LocURI></Source>" + commands + "</Sync><Final/></SyncBody></SyncML>";
+}
+
+std::string Add(int i, const std::string& meta, const std::string& data, bool more = false) {
+    return "<Add><CmdID>" + std::to_string(i + 3) + "</CmdID><Item><Source><LocURI>u" + std::to_string(i) +
+           "</LocURI></Source>" + meta + "<Data>" + data + "</Data>" + (more ? "<MoreData/>" : "") + "</Item></Add>";
+}
+
+struct Case {
+    const char* name;
+    bool xml;
+    std::function<std::vector<std::string>()> messages;
+};
+
+const std::string kFirst = Header() + "<SyncBody>" + Alert() + "<Final/></SyncBody></SyncML>";
+
+const Case kCases[] = {
+    {"nesting 200000 deep in the body", true,
+     [] { return std::vector<std::string>{Header() + "<SyncBody>" + Repeat("<Sync>", 200000)}; }},
+    {"nesting 200000 deep in a header element", true,
+     [] { return std::vector<std::string>{"<SyncML><SyncHdr>" + Repeat("<Meta>", 200000)}; }},
+    {"nesting 100000 deep as WBXML", false,
+     [] {
+         // The encoder refuses such depth: one Sync (tag with content, 0x6A) holding Final
+         // (0x12) is encoded, and its tokens are then repeated around Final.
+         std::string w = Wbxml(Header() + "<SyncBody><Sync><Final/></Sync></SyncBody></SyncML>", false);
+         const std::size_t at = w.find("\x6A\x12\x01");
+         if (at == std::string::npos) return std::vector<std::string>{};
+         w.replace(at, 3, std::string(100000, '\x6A') + '\x12' + std::string(100000, '\x01'));
+         return std::vector<std::string>{w};
+     }},
+    {"20000 Adds in one message", true,
+     [] {
+         std::string adds;
+         for (int i = 0; i < 20000; ++i) adds += Add(i, "", "BEGIN:VCARD\r\nN:x\r\nEND:VCARD");
+         return std::vector<std::string>{kFirst, SyncMessage(adds)};
+     }},
+    {"sizes of gigabytes announced", true,
+     [] {
+         const std::string meta = "<Meta><Size xmlns=\"syncml:metinf\">2000000000</Size></Meta>";
+         std::string first = Header("<Meta><MaxMsgSize xmlns=\"syncml:metinf\">2000000000</MaxMsgSize>"
+                                    "<MaxObjSize xmlns=\"syncml:metinf\">2000000000</MaxObjSize></Meta>") +
+                             "<SyncBody>" + Alert() + "<Final/></SyncBody></SyncML>";
+         return std::vector<std::string>{
+             first, SyncMessage("<NumberOfChanges>2000000000</NumberOfChanges>" + Add(0, meta, "AAAA", true))};
+     }},
+    {"a chunked item told 2 GB, sent in small chunks", true,
+     [] {
+         const std::string meta = "<Meta><Size xmlns=\"syncml:metinf\">2000000000</Size></Meta>";
+         std::vector<std::string> m{kFirst};
+         for (int i = 0; i < 50; ++i) m.push_back(SyncMessage(Add(0, i == 0 ? meta : "", std::string(1000, 'A'), true)));
+         return m;
+     }},
+    {"50000 entities", true,
+     [] { return std::vector<std::string>{kFirst, SyncMessage(Add(0, "", Repeat("&amp;&lt;&#65;", 50000)))}; }},
+    {"WBXML with a string table told 2 GB long", false,
+     [] {
+         std::string w = Wbxml(kFirst);
+         // version, public id, charset, then the string table length (multi-byte integer).
+         const std::string huge = "\x87\xFF\xFF\xFF\x7F";
+         return std::vector<std::string>{w.substr(0, 3) + huge + "abc"};
+     }},
+    {"WBXML opaque data told 2 GB long", false,
+     [] {
+         std::string w = Wbxml(kFirst);
+         return std::vector<std::string>{w + "\xC3\x87\xFF\xFF\xFF\x7F" + "xyz"};
+     }},
+};
+
+TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
+    syncml::test::TempHome home;
+    // The heap of a minimal session: its buffers, its store, its reply.
+    const Measure base = RunSession({kFirst}, true, true);
+    const Measure baseWbxml = RunSession({Wbxml(kFirst)}, false, true);
+    ASSERT_GT(base.received, 0u);
+    ASSERT_GT(baseWbxml.received, 0u);
+    // Parsed elements cost some ten times their text (20000 small Adds: 15 times).
+    constexpr std::size_t kFactor = 24;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> messages = c.messages();
+        ASSERT_FALSE(messages.empty());
+        ASSERT_FALSE(messages[0].empty());
+        const Measure m = RunSession(messages, c.xml, true);
+        const Measure& b = c.xml ? base : baseWbxml;
+        ASSERT_GT(m.received, 0u);
+        const std::size_t extra = m.peakExtra > b.peakExtra ? m.peakExtra - b.peakExtra : 0;
+        EXPECT_LE(extra, kFactor * m.received)
+            << extra << " bytes of heap beyond a minimal session for " << m.received << " bytes received";
+        EXPECT_LT(m.seconds, 10.0);
+        std::printf("%-48s received %8zu  heap beyond minimal %9zu (%.2f x)  %.2f s\n", c.name, m.received, extra,
+                    static_cast<double>(extra) / static_cast<double>(m.received), m.seconds);
+    }
+}
+
+// Without a size fixed by the host, an announced message size makes the
+// buffers (receive: four times the size, send: once), taken at a ceiling of
+// 16 MB: a fixed bound of about 80 MB, whatever number the phone announces.
+TEST(SessionBounds, AnAnnouncedMessageSizeIsTakenUpToItsCeiling) {
+    syncml::test::TempHome home;
+    const std::string first = Header("<Meta><MaxMsgSize xmlns=\"syncml:metinf\">2000000000</MaxMsgSize></Meta>") +
+                              "<SyncBody>" + Alert() + "<Final/></SyncBody></SyncML>";
+    const Measure m = RunSession({first, SyncMessage(Add(0, "", "x"))}, true, false);
+    EXPECT_LE(m.peakExtra, 5u * 16 * 1024 * 1024 + (4u << 20));
+    std::printf("announced 2000000000: heap peak %zu bytes\n", m.peakExtra);
+}
+
+}  // namespace

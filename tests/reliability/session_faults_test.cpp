@@ -1,0 +1,244 @@
+// Faults at every message index of a session, for sessions the phone opens
+// (recipient engine) and sessions the PC opens (originator engine), in both
+// codecs: the k-th send fails, the k-th receive fails, the host aborts at its
+// k-th poll, the phone stops answering from the k-th receive on, and the disk
+// becomes full or the store folder read-only before the session or from the
+// k-th transfer on. The session reports failure, the store files on disk
+// always load and hold at least the last good session, and the next session
+// (the fault gone, a fresh agent as after a restart) brings both sides to the
+// same items: nothing that was in step is lost and nothing is doubled.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_faults.h"
+#include "scenario_support.h"
+#include "syncml/agent_originator.h"
+
+namespace fs = std::filesystem;
+using namespace syncml::scenario;
+using syncml::sim::Codec;
+using syncml::sim::Datastore;
+using syncml::sim::SimulatedPhone;
+using syncml::test::DiskFault;
+
+namespace {
+
+// The originator with its per-message caps opened.
+class OriginatorAgent : public CSyncMLAgent_Originator {
+public:
+    using CSyncMLAgent_Originator::m_nMaxAddItem;
+};
+
+enum class Engine { Recipient, Originator };
+
+enum class Kind { SendFails, ReceiveFails, Abort, PhoneSilent, DiskFull, ReadOnlyFolder };
+
+// The phone's callbacks with one fault at index k of its kind (0: no fault).
+struct FaultingLink {
+    SimulatedPhone* phone = nullptr;
+    Kind kind = Kind::SendFails;
+    int at = 0;
+    fs::path folder;  // the store folder, for disk faults
+    int sends = 0, receives = 0, polls = 0, transfers = 0;
+
+    void Reset(Kind k, int index) {
+        kind = k;
+        at = index;
+        sends = receives = polls = transfers = 0;
+        phone->Faults() = {};
+        if (kind == Kind::PhoneSilent) phone->Faults().silentFromReceive = at;
+    }
+    bool Disk() const { return kind == Kind::DiskFull || kind == Kind::ReadOnlyFolder; }
+    void Transfer() {
+        if (++transfers == at && Disk())
+            syncml::test::ArmDiskFault(kind == Kind::DiskFull ? DiskFault::Full : DiskFault::ReadOnly, folder);
+    }
+    static int Send(void* p, unsigned char* data, int len, const char* type) {
+        auto* link = static_cast<FaultingLink*>(p);
+        link->Transfer();
+        if (++link->sends == link->at && link->kind == Kind::SendFails) return 0;
+        return SimulatedPhone::Send(link->phone, data, len, type);
+    }
+    static int Receive(void* p, unsigned char* buf, int* len, const char* type) {
+        auto* link = static_cast<FaultingLink*>(p);
+        link->Transfer();
+        // The phone's message is lost on its way: it was sent, the agent gets nothing.
+        const int got = SimulatedPhone::Receive(link->phone, buf, len, type);
+        if (++link->receives == link->at && link->kind == Kind::ReceiveFails) return 0;
+        return got;
+    }
+    static int Abort(void* p) {
+        auto* link = static_cast<FaultingLink*>(p);
+        if (++link->polls >= link->at && link->at > 0 && link->kind == Kind::Abort) return 1;
+        return SimulatedPhone::Abort(link->phone);
+    }
+};
+
+// Runs one contacts session of `engine` over `link` (write entry point unless `read`).
+int RunContacts(Engine engine, CSyncMLAgent& agent, SimulatedPhone& phone, FaultingLink& link, bool read) {
+    SSyncMLCallBack cb{&link, &FaultingLink::Send, &FaultingLink::Receive, nullptr, &FaultingLink::Abort};
+    if (engine == Engine::Recipient) {
+        EXPECT_TRUE(phone.BeginPhoneSession("./contacts"));
+    } else {
+        agent.SetClientDevice("IMEI:350000000000001", "");
+        agent.SetServerDevice("PC Suite", "");
+        agent.SetClientDB("./contacts", "");
+        agent.SetServerDB("./pcdb", "");
+        phone.BeginPcSession();
+    }
+    EXPECT_EQ(agent.SetCallBack(&cb), 1);
+    if (phone.Config().codec == Codec::Xml) agent.SetXMLCodec();
+    return read ? agent.SyncReadPB() : agent.SyncWritePB();
+}
+
+std::unique_ptr<CSyncMLAgent> MakeAgent(Engine engine) {
+    if (engine == Engine::Recipient) {
+        auto a = std::make_unique<Agent>();
+        a->m_nMaxAddItem = 2;  // more messages
+        return a;
+    }
+    auto a = std::make_unique<OriginatorAgent>();
+    a->m_nMaxAddItem = 2;
+    return a;
+}
+
+// One host with a history of one good session and changes on both sides.
+struct World {
+    syncml::test::TempHome home;
+    SimulatedPhone phone;
+    Datastore& contacts;
+    Engine engine;
+    std::unique_ptr<CSyncMLAgent> agent;
+    std::vector<std::string> uid;  // the history's items
+    std::string history;           // the history's anchor
+    FaultingLink link;
+
+    World(Engine e, Codec codec) : contacts(phone.AddDatastore("./contacts", "text/x-vcard", "2.1")), engine(e) {
+        phone.Config().codec = codec;
+        link.phone = &phone;
+        link.folder = StoreFile(home).parent_path();
+        agent = MakeAgent(engine);
+        for (int i = 0; i < 6; ++i) uid.push_back(contacts.Add(Card("Card" + std::to_string(i))));
+        EXPECT_EQ(RunContacts(engine, *agent, phone, link, true), 1);
+        history = contacts.lastAnchor;
+        CSyncMLDB_CT& db = agent->m_dbPB;
+        db.DeleteItem(HandleOf(db, uid[0]));
+        db.ModifyItem(HandleOf(db, uid[1]), CxString(Card("Card1 from the PC")));
+        for (int i = 0; i < 4; ++i) db.AddItem(CxString(Card("PC card " + std::to_string(i))));
+        contacts.Add(Card("Phone card"));
+        contacts.Replace(uid[2], Card("Card2 from the phone"));
+        contacts.Delete(uid[3]);
+    }
+    fs::path StoreFolder() const { return StoreFile(home).parent_path(); }
+};
+
+struct FaultCase {
+    const char* name;
+    Kind kind;
+    int first;                                       // the first index (0: before the session)
+    std::function<int(const FaultingLink&)> count;  // the last index, from a clean session
+};
+
+const FaultCase kFaults[] = {
+    {"send k fails", Kind::SendFails, 1, [](const FaultingLink& l) { return l.sends; }},
+    {"receive k fails", Kind::ReceiveFails, 1, [](const FaultingLink& l) { return l.receives; }},
+    {"abort at poll k", Kind::Abort, 1, [](const FaultingLink& l) { return l.polls; }},
+    {"phone silent from receive k", Kind::PhoneSilent, 1, [](const FaultingLink& l) { return l.receives; }},
+    {"disk full from transfer k", Kind::DiskFull, 0, [](const FaultingLink& l) { return l.transfers; }},
+    {"read-only folder from transfer k", Kind::ReadOnlyFolder, 0, [](const FaultingLink& l) { return l.transfers; }},
+};
+
+// The files on disk after the failed session: every file there loads, and the
+// store file (or, without it, the backup) holds the last good session or a later one.
+void ExpectFilesIntact(const World& w) {
+    const bool store = fs::exists(StoreFile(w.home));
+    const bool backup = fs::exists(BackupFile(w.home));
+    ASSERT_TRUE(store || backup) << "no store file and no backup";
+    for (const fs::path& file : {StoreFile(w.home), BackupFile(w.home)}) {
+        if (!fs::exists(file)) continue;
+        FileContents contents;
+        EXPECT_TRUE(ReadStoreFile(file, contents)) << file << " does not load";
+        EXPECT_FALSE(contents.anchor.empty()) << file;
+    }
+    FileContents kept;
+    ASSERT_TRUE(ReadStoreFile(store ? StoreFile(w.home) : BackupFile(w.home), kept));
+    // The items neither side touched are in it whatever it is.
+    for (int i : {4, 5}) EXPECT_EQ(kept.items.count(w.uid[i]), 1u) << w.uid[i];
+    for (const fs::path& file : {StoreFile(w.home), BackupFile(w.home)})
+        EXPECT_FALSE(fs::exists(file.string() + ".tmp")) << "a temporary file was left behind: " << file;
+}
+
+class FaultAtEveryIndex : public ::testing::TestWithParam<Codec> {};
+
+TEST_P(FaultAtEveryIndex, SessionFailsFilesStayIntactAndTheNextSessionRecovers) {
+    int sessions = 0, refusedFileCalls = 0;
+    for (const Engine engine : {Engine::Recipient, Engine::Originator}) {
+        // A clean session tells how many sends, receives, polls and transfers there are.
+        FaultingLink clean;
+        {
+            World w(engine, GetParam());
+            w.link.Reset(Kind::SendFails, 0);
+            ASSERT_EQ(RunContacts(engine, *w.agent, w.phone, w.link, false), 1);
+            clean = w.link;
+        }
+        for (const FaultCase& c : kFaults) {
+            const int last = c.count(clean);
+            ASSERT_GE(last, 2) << c.name;
+            for (int k = c.first; k <= last; ++k) {
+                SCOPED_TRACE(std::string(engine == Engine::Recipient ? "recipient, " : "originator, ") + c.name +
+                             ", k = " + std::to_string(k));
+                World w(engine, GetParam());
+                const std::vector<std::string> before = w.uid;
+                const int refusedBefore = syncml::test::DiskFaultsInjected();
+                w.link.Reset(c.kind, k);
+                if (k == 0) {
+                    syncml::test::ArmDiskFault(c.kind == Kind::DiskFull ? DiskFault::Full : DiskFault::ReadOnly,
+                                               w.link.folder);
+                }
+                const int result = RunContacts(engine, *w.agent, w.phone, w.link, false);
+                syncml::test::DisarmDiskFault();
+                ++sessions;
+                refusedFileCalls += syncml::test::DiskFaultsInjected() - refusedBefore;
+                // A session cut short, or whose result could not be written, is no success.
+                EXPECT_EQ(result, 0);
+                if (w.link.Disk()) {
+                    EXPECT_GT(syncml::test::DiskFaultsInjected(), refusedBefore) << "nothing refused";
+                }
+                ExpectFilesIntact(w);
+
+                // The fault is gone; a fresh agent as after a restart of the host.
+                w.agent = MakeAgent(engine);
+                w.link.Reset(c.kind, 0);
+                ASSERT_EQ(RunContacts(engine, *w.agent, w.phone, w.link, true), 1);
+                EXPECT_TRUE(w.phone.SessionComplete());
+                EXPECT_TRUE(w.phone.Log().problems.empty()) << ::testing::PrintToString(w.phone.Log().problems);
+                const auto items = Items(w.agent->m_dbPB);
+                for (const auto& [u, item] : items) EXPECT_EQ(item.state, SYNCML_CT_ITEM_SYNCED) << u;
+                EXPECT_EQ(Data(w.agent->m_dbPB), w.contacts.items);
+                // Nothing doubled: every card's text is there once on the phone.
+                std::set<std::string> texts;
+                for (const auto& [u, data] : w.contacts.items) EXPECT_TRUE(texts.insert(data).second) << "twice: " << data;
+                // Nothing that was in step is lost.
+                for (int i : {1, 2, 4, 5}) EXPECT_EQ(items.count(before[i]), 1u) << before[i];
+                FileContents file;
+                ASSERT_TRUE(ReadStoreFile(StoreFile(w.home), file));
+                EXPECT_EQ(file.items, w.contacts.items);
+                EXPECT_EQ(file.anchor, w.contacts.lastAnchor);
+            }
+        }
+    }
+    RecordProperty("faulty_sessions", sessions);
+    std::printf("sessions with a fault: %d, file calls refused: %d\n", sessions, refusedFileCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, FaultAtEveryIndex, ::testing::Values(Codec::Wbxml, Codec::Xml),
+                         [](const auto& info) { return info.param == Codec::Wbxml ? "Wbxml" : "Xml"; });
+
+}  // namespace

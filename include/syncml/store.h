@@ -59,6 +59,12 @@ public:
     // its anchor but leaving m_itemList and m_removedList alone, and returns 0.
     // m_backupList is emptied first in both cases.
     int Backup();
+    // Writes what Save writes (the items in state 1 and the anchor) to the
+    // backup file instead, the same way (a temporary file renamed over it), and
+    // then removes the store file: the end state of Save, Backup and Delete
+    // without the moment in which the store file holds it. 0 (files untouched)
+    // when the anchor is empty or the backup cannot be written completely.
+    int SaveAsBackup();
     void DeleteBackup();  // a missing file is no error
     void Delete();        // a missing file is no error
     void UpdateAnchor(CxString anchor);

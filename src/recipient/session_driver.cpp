@@ -38,8 +38,13 @@ int CSyncMLAgent_Recipient::Sync() {
         return 1;
     }
     // Failure: what was completed goes into the backup only, so that the next
-    // session runs as a slow sync and recovers from it. The saved file is kept
-    // when it could not be copied.
+    // session runs as a slow sync and recovers from it. It is written straight
+    // to the backup: a store file holding a failed session's state under the old
+    // anchor (say, after a crash between a save and the removal) would make the
+    // next session a two-way one in which the phone's resent changes became
+    // duplicates. When the backup cannot be written, the store file is saved and
+    // copied as before, and kept when the copy fails.
+    if (m_pCurDB->SaveAsBackup()) return 0;
     m_pCurDB->Save();
     if (m_pCurDB->Backup()) m_pCurDB->Delete();
     return 0;

@@ -68,6 +68,18 @@ int CSyncMLDB_CT::Save() {
     });
 }
 
+int CSyncMLDB_CT::SaveAsBackup() {
+    return Guarded(0, [&] {
+        if (m_strAnchor.empty()) return 0;
+        std::string bytes;
+        if (!syncml::store::EncodeDbx(m_strAnchor, m_itemList, bytes)) return 0;
+        const std::string store = _GetSaveFileName();
+        if (!syncml::store::WriteFileAtomically(store + kBackupSuffix, bytes)) return 0;
+        syncml::platform::DeleteFileIfExists(store);
+        return 1;
+    });
+}
+
 int CSyncMLDB_CT::Backup() {
     return Guarded(0, [&] {
         _Clear(m_backupList);

@@ -330,6 +330,45 @@ TEST(StoreFiles, FailedSessionLeavesOnlyTheBackup) {
     EXPECT_EQ(next.backup().GetCount(), 2);
 }
 
+// The end state of a failed session written in one step: the backup holds
+// what Save would have written, the store file is gone, and a failing write
+// (or an empty anchor) leaves both files as they were.
+TEST(StoreFiles, SaveAsBackupWritesTheBackupAndRemovesTheStoreFile) {
+    TempHome home;
+    StoreProbe store;
+    FillGolden(store);
+    ASSERT_EQ(store.Save(), 1);
+    const fs::path path = store._GetSaveFileName();
+    const fs::path backup = store._GetBackupFileName();
+    WriteFile(backup, "older backup");
+
+    // The backup's temporary path blocked: nothing changes.
+    fs::create_directory(backup.string() + ".tmp");
+    EXPECT_EQ(store.SaveAsBackup(), 0);
+    EXPECT_EQ(ReadFile(path), kGolden);
+    EXPECT_EQ(ReadFile(backup), "older backup");
+    fs::remove(backup.string() + ".tmp");
+
+    StoreProbe empty;
+    EXPECT_EQ(empty.SaveAsBackup(), 0);
+    EXPECT_EQ(ReadFile(path), kGolden);
+    EXPECT_EQ(ReadFile(backup), "older backup");
+
+    EXPECT_EQ(store.SaveAsBackup(), 1);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(ReadFile(backup), kGolden);
+    EXPECT_FALSE(fs::exists(backup.string() + ".tmp"));
+    // Without a store file it is written all the same.
+    WriteFile(backup, "older backup");
+    EXPECT_EQ(store.SaveAsBackup(), 1);
+    EXPECT_EQ(ReadFile(backup), kGolden);
+
+    StoreProbe next;
+    EXPECT_EQ(next.Load(), 0);
+    EXPECT_EQ(next.Backup(), 0);
+    EXPECT_EQ(next.backup().GetCount(), 2);
+}
+
 TEST(StoreFiles, LoadIntoAnotherListStillResets) {
     TempHome home;
     StoreProbe store;

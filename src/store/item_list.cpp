@@ -43,6 +43,13 @@ struct HandleKey {
     static constexpr Link Node::*kLink = &Node::byHandle;
     static uint32_t Tag(int key) { return static_cast<uint32_t>(key); }
     static bool Same(const Node&, int) { return true; }
+    // Handles mostly come in runs of consecutive numbers: their low bits pick
+    // neighbouring slots (a store filled in handle order touches the table in
+    // order), the high bits, scrambled, move each run to a place of its own.
+    static std::size_t Home(uint32_t tag, int bits) {
+        const uint64_t high = (uint64_t{tag} >> bits) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>((tag ^ (high >> (64 - bits))) & ((uint64_t{1} << bits) - 1));
+    }
 };
 
 struct UidKey {
@@ -54,6 +61,9 @@ struct UidKey {
         return static_cast<uint32_t>(h ^ (static_cast<uint64_t>(h) >> 32));
     }
     static bool Same(const Node& node, const std::string& key) { return node.item->uid == key; }
+    static std::size_t Home(uint32_t tag, int bits) {
+        return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    }
 };
 
 // A hash index from a key to the chain of nodes holding it, the chain linked
@@ -148,9 +158,7 @@ private:
 
     Link& Of(Pos pos) const { return nodes_[pos].*K::kLink; }
 
-    std::size_t Home(uint32_t tag) const {
-        return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
+    std::size_t Home(uint32_t tag) const { return K::Home(tag, bits_); }
 
     std::size_t Find(const Key& key, uint32_t tag) const {
         if (slots_.empty()) return kMissing;
@@ -202,7 +210,7 @@ private:
         if (capacity <= slots_.size()) return;
         std::vector<Slot> old(capacity);
         old.swap(slots_);
-        shift_ = 64 - bits;
+        bits_ = bits;
         const std::size_t mask = capacity - 1;
         for (const Slot& slot : old) {
             if (slot.head == kNone) continue;
@@ -215,7 +223,7 @@ private:
     Nodes& nodes_;
     std::vector<Slot> slots_;
     std::size_t size_ = 0;  // keys held
-    int shift_ = 60;
+    int bits_ = 4;  // the table has 2^bits_ slots (when it has any)
 };
 
 constexpr int kStateSlots = 7;

@@ -41,29 +41,30 @@ struct HandleKey {
     using Key = int;
     static constexpr bool kTagIsKey = true;
     static constexpr Link Node::*kLink = &Node::byHandle;
+    // Handles mostly come in runs of consecutive numbers: each aligned group
+    // of 8 lands in 8 neighbouring slots, so a store loaded in handle order
+    // touches a new stretch of the table once per 8 items instead of once per
+    // item. Groups are spread like any hashed key, so clustering stays bounded.
+    static constexpr int kGroupBits = 3;
     static uint32_t Tag(int key) { return static_cast<uint32_t>(key); }
     static bool Same(const Node&, int) { return true; }
-    // Handles mostly come in runs of consecutive numbers: their low bits pick
-    // neighbouring slots (a store filled in handle order touches the table in
-    // order), the high bits, scrambled, move each run to a place of its own.
-    static std::size_t Home(uint32_t tag, int bits) {
-        const uint64_t high = (uint64_t{tag} >> bits) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>((tag ^ (high >> (64 - bits))) & ((uint64_t{1} << bits) - 1));
-    }
 };
 
 struct UidKey {
     using Key = std::string;
     static constexpr bool kTagIsKey = false;
     static constexpr Link Node::*kLink = &Node::byUid;
+    // Uids too mostly come in runs, differing in their last character
+    // ("...17", "...18"): a group is the uids equal but for that character,
+    // its low bits the place in the group.
+    static constexpr int kGroupBits = 3;
     static uint32_t Tag(const std::string& key) {
-        const std::size_t h = std::hash<std::string_view>{}(key);
-        return static_cast<uint32_t>(h ^ (static_cast<uint64_t>(h) >> 32));
+        const std::string_view rest(key.data(), key.empty() ? 0 : key.size() - 1);
+        const std::size_t h = std::hash<std::string_view>{}(rest);
+        const uint32_t last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+        return static_cast<uint32_t>(h ^ (static_cast<uint64_t>(h) >> 32)) << kGroupBits | (last & 7u);
     }
     static bool Same(const Node& node, const std::string& key) { return node.item->uid == key; }
-    static std::size_t Home(uint32_t tag, int bits) {
-        return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-    }
 };
 
 // A hash index from a key to the chain of nodes holding it, the chain linked
@@ -158,7 +159,13 @@ private:
 
     Link& Of(Pos pos) const { return nodes_[pos].*K::kLink; }
 
-    std::size_t Home(uint32_t tag) const { return K::Home(tag, bits_); }
+    // The group number hashed to the high bits of the slot, the place in the
+    // group kept as the low bits.
+    std::size_t Home(uint32_t tag) const {
+        constexpr uint32_t kInGroup = (uint32_t{1} << K::kGroupBits) - 1;
+        const uint64_t group = (uint64_t{tag >> K::kGroupBits} * 0x9E3779B97F4A7C15ull) >> shift_;
+        return static_cast<std::size_t>(group << K::kGroupBits | (tag & kInGroup));
+    }
 
     std::size_t Find(const Key& key, uint32_t tag) const {
         if (slots_.empty()) return kMissing;
@@ -210,7 +217,7 @@ private:
         if (capacity <= slots_.size()) return;
         std::vector<Slot> old(capacity);
         old.swap(slots_);
-        bits_ = bits;
+        shift_ = 64 - (bits - K::kGroupBits);
         const std::size_t mask = capacity - 1;
         for (const Slot& slot : old) {
             if (slot.head == kNone) continue;
@@ -223,7 +230,7 @@ private:
     Nodes& nodes_;
     std::vector<Slot> slots_;
     std::size_t size_ = 0;  // keys held
-    int bits_ = 4;  // the table has 2^bits_ slots (when it has any)
+    int shift_ = 60;
 };
 
 constexpr int kStateSlots = 7;

@@ -2,7 +2,6 @@
 #include "store/file_io.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include <fcntl.h>
@@ -16,8 +15,16 @@ namespace syncml::store {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// Closes a file descriptor when it goes out of scope.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() { ::close(fd_); }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+
+private:
+    int fd_;
 };
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -46,20 +53,27 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const FdGuard guard(fd);
     struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    bytes.clear();
-    // The size is a hint only; the loop reads what the file really holds.
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    // The size is a hint only: the file is read straight into `bytes` until
+    // the end, growing past the hint when the file grew meanwhile.
+    std::size_t used = 0;
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, n);
-        if (n < sizeof buffer) break;
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
     }
-    return std::ferror(file.get()) == 0;
+    bytes.resize(used);
+    return true;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {

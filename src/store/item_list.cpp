@@ -1,116 +1,24 @@
-// The store's ordered item list: a linked list of owned records with hash
-// indexes by handle and uid, per-state counts and remembered positions.
+// The store's ordered item list: owned records in one slot array, linked in
+// list order, with flat hash indexes by handle and uid, per-state counts and
+// remembered positions.
 #include "syncml/store_item_list.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <list>
 #include <string>
-#include <unordered_map>
+#include <vector>
+
+#include "store/item_index.h"
+
+using namespace syncml::store::list;
 
 namespace {
 
-struct Node;
-using NodeList = std::list<Node>;
-using Pos = NodeList::iterator;
-
-// Neighbours of a node among the nodes sharing one key, in list order.
-struct Link {
-    Pos prev;
-    Pos next;
-};
-
-struct Node {
-    std::unique_ptr<SSyncML_CT_Item> item;
-    uint64_t seq = 0;  // grows with every append: list order is seq order
-    Link byHandle;
-    Link byUid;
-};
-
-// First and last node holding one key.
-struct Ends {
-    Pos head;
-    Pos tail;
-};
-
-// A hash index from a key to the chain of nodes holding it, the chain linked
-// through the nodes themselves (no allocation beyond the map entry). `none`
-// is the list's end, which marks "no neighbour".
-template <typename Key, Link Node::*L>
-class Index {
-public:
-    explicit Index(Pos none) : none_(none) {}
-
-    void Reserve(std::size_t n) { map_.reserve(n); }
-    void Clear() { map_.clear(); }
-
-    Pos First(const Key& key) const {
-        auto found = map_.find(key);
-        return found == map_.end() ? none_ : found->second.head;
-    }
-    Pos Next(Pos pos) const { return ((*pos).*L).next; }
-    Pos None() const { return none_; }
-
-    // Adds a node that comes after every node already in the index.
-    void Append(const Key& key, Pos pos) {
-        Link& link = (*pos).*L;
-        link = Link{none_, none_};
-        auto [entry, fresh] = map_.try_emplace(key, Ends{pos, pos});
-        if (fresh) return;
-        link.prev = entry->second.tail;
-        ((*entry->second.tail).*L).next = pos;
-        entry->second.tail = pos;
-    }
-
-    // Adds a node at its place in list order (after a key change).
-    void Insert(const Key& key, Pos pos) {
-        auto [entry, fresh] = map_.try_emplace(key, Ends{pos, pos});
-        Link& link = (*pos).*L;
-        link = Link{none_, none_};
-        if (fresh) return;
-        Pos before = entry->second.tail;
-        while (before != none_ && before->seq > pos->seq) before = ((*before).*L).prev;
-        const Pos after = before == none_ ? entry->second.head : ((*before).*L).next;
-        link = Link{before, after};
-        if (before == none_) {
-            entry->second.head = pos;
-        } else {
-            ((*before).*L).next = pos;
-        }
-        if (after == none_) {
-            entry->second.tail = pos;
-        } else {
-            ((*after).*L).prev = pos;
-        }
-    }
-
-    void Erase(const Key& key, Pos pos) {
-        auto entry = map_.find(key);
-        if (entry == map_.end()) return;
-        const Link link = (*pos).*L;
-        if (link.prev == none_) {
-            entry->second.head = link.next;
-        } else {
-            ((*link.prev).*L).next = link.next;
-        }
-        if (link.next == none_) {
-            entry->second.tail = link.prev;
-        } else {
-            ((*link.next).*L).prev = link.prev;
-        }
-        if (entry->second.head == none_) map_.erase(entry);
-    }
-
-private:
-    std::unordered_map<Key, Ends> map_;
-    Pos none_;
-};
-
 constexpr int kStateSlots = 7;
 
-int Slot(SYNCML_CT_ITEM_STATUS status) {
+int StateSlot(SYNCML_CT_ITEM_STATUS status) {
     const int value = static_cast<int>(status);
     return value >= 1 && value < kStateSlots ? value : 0;
 }
@@ -119,24 +27,29 @@ int Slot(SYNCML_CT_ITEM_STATUS status) {
 struct Cursor {
     uint64_t version = UINT64_MAX;
     int index = 0;
-    Pos pos;
+    Pos pos = kNone;
 };
 
 // Where a walk for the first item in one state may start: no node before `pos` is in that
-// state. Kept across status changes (unlike a Cursor), so that walks after items left the
-// state (sent changes completed) do not pass the same leading nodes again and again.
+// state (kNone: none at all). Kept across status changes (unlike a Cursor), so that walks
+// after items left the state (sent changes completed) do not pass the same leading nodes
+// again and again.
 struct Floor {
     bool set = false;
-    Pos pos;
+    Pos pos = kNone;
 };
 
 }  // namespace
 
 struct CSyncMLItemList::Impl {
-    NodeList nodes;
+    Nodes nodes;
+    Pos first = kNone;
+    Pos last = kNone;
+    Pos freeSlots = kNone;  // free slots, chained through order.next
+    int count = 0;
     uint64_t nextSeq = 0;
-    Index<int, &Node::byHandle> byHandle{nodes.end()};
-    Index<std::string, &Node::byUid> byUid{nodes.end()};
+    Index<HandleKey> byHandle{nodes};
+    Index<UidKey> byUid{nodes};
     int counts[kStateSlots] = {};
     uint64_t orderVersion = 0;  // changes when an item comes or goes
     uint64_t stateVersion = 0;  // changes also when a status changes
@@ -148,29 +61,79 @@ struct CSyncMLItemList::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    Pos Locate(const SSyncML_CT_Item* item) {
-        if (item == nullptr) return nodes.end();
-        for (Pos p = byHandle.First(item->handle); p != nodes.end(); p = byHandle.Next(p)) {
-            if (p->item.get() == item) return p;
+    SSyncML_CT_Item* ItemAt(Pos pos) const { return nodes[pos].item.get(); }
+    Pos Next(Pos pos) const { return nodes[pos].order.next; }
+    Pos Prev(Pos pos) const { return nodes[pos].order.prev; }
+
+    Pos Locate(const SSyncML_CT_Item* item) const {
+        if (item == nullptr) return kNone;
+        for (Pos p = byHandle.First(item->handle); p != kNone; p = byHandle.Next(p)) {
+            if (ItemAt(p) == item) return p;
         }
-        return nodes.end();
+        return kNone;
+    }
+
+    // A slot for a new last node, taken from the free ones when there are.
+    Pos Attach(std::unique_ptr<SSyncML_CT_Item> item) {
+        Pos pos = freeSlots;
+        if (pos != kNone) {
+            freeSlots = nodes[pos].order.next;
+        } else {
+            pos = static_cast<Pos>(nodes.size());
+            nodes.emplace_back();
+        }
+        Node& node = nodes[pos];
+        node.item = std::move(item);
+        node.seq = nextSeq++;
+        node.order = Link{last, kNone};
+        if (last == kNone) {
+            first = pos;
+        } else {
+            nodes[last].order.next = pos;
+        }
+        last = pos;
+        ++count;
+        return pos;
+    }
+
+    // Takes `pos` out of the order and frees its slot; returns the node after it.
+    std::unique_ptr<SSyncML_CT_Item> Detach(Pos pos, Pos& after) {
+        Node& node = nodes[pos];
+        after = node.order.next;
+        if (node.order.prev == kNone) {
+            first = node.order.next;
+        } else {
+            nodes[node.order.prev].order.next = node.order.next;
+        }
+        if (node.order.next == kNone) {
+            last = node.order.prev;
+        } else {
+            nodes[node.order.next].order.prev = node.order.prev;
+        }
+        std::unique_ptr<SSyncML_CT_Item> owned = std::move(node.item);
+        node.order = Link{kNone, freeSlots};
+        freeSlots = pos;
+        --count;
+        return owned;
     }
 
     // Before `pos` leaves the list: a floor on it moves to the next node.
     void Unindex(Pos pos) {
         for (Floor& f : floor) {
-            if (f.set && f.pos == pos) f.pos = std::next(pos);
+            if (f.set && f.pos == pos) f.pos = Next(pos);
         }
-        const SSyncML_CT_Item* item = pos->item.get();
+        const SSyncML_CT_Item* item = ItemAt(pos);
         byHandle.Erase(item->handle, pos);
         if (!item->uid.empty()) byUid.Erase(item->uid, pos);
-        --counts[Slot(item->status)];
+        --counts[StateSlot(item->status)];
         ++orderVersion;
         ++stateVersion;
     }
 
     void Clear() {
         nodes.clear();
+        first = last = freeSlots = kNone;
+        count = 0;
         byHandle.Clear();
         byUid.Clear();
         std::fill(std::begin(counts), std::end(counts), 0);
@@ -185,8 +148,10 @@ CSyncMLItemList::CSyncMLItemList() : m_pImpl(std::make_unique<Impl>()) {}
 CSyncMLItemList::~CSyncMLItemList() = default;
 
 CSyncMLItemList::CSyncMLItemList(const CSyncMLItemList& other) : CSyncMLItemList() {
-    for (const Node& node : other.m_pImpl->nodes) {
-        Append(std::make_unique<SSyncML_CT_Item>(*node.item));
+    const Impl& from = *other.m_pImpl;
+    Reserve(from.count);
+    for (Pos p = from.first; p != kNone; p = from.Next(p)) {
+        Append(std::make_unique<SSyncML_CT_Item>(*from.ItemAt(p)));
     }
 }
 
@@ -212,47 +177,46 @@ CSyncMLItemList& CSyncMLItemList::operator=(CSyncMLItemList&& other) {
 }
 
 int CSyncMLItemList::GetCount() const {
-    return static_cast<int>(m_pImpl->nodes.size());
+    return m_pImpl->count;
 }
 
 bool CSyncMLItemList::IsEmpty() const {
-    return m_pImpl->nodes.empty();
+    return m_pImpl->count == 0;
 }
 
 SSyncML_CT_Item* CSyncMLItemList::GetAt(int index) const {
     Impl& d = *m_pImpl;
-    const int count = GetCount();
+    const int count = d.count;
     if (index < 0 || index >= count) return nullptr;
     // Start from whichever known position is nearest: the front, the back or
     // the remembered one.
     int from = 0;
-    Pos pos = d.nodes.begin();
+    Pos pos = d.first;
     if (count - 1 - index < index) {
         from = count - 1;
-        pos = std::prev(d.nodes.end());
+        pos = d.last;
     }
     if (d.at.version == d.orderVersion && std::abs(index - d.at.index) < std::abs(index - from)) {
         from = d.at.index;
         pos = d.at.pos;
     }
-    std::advance(pos, index - from);
+    for (; from < index; ++from) pos = d.Next(pos);
+    for (; from > index; --from) pos = d.Prev(pos);
     d.at = Cursor{d.orderVersion, index, pos};
-    return pos->item.get();
+    return d.ItemAt(pos);
 }
 
 SSyncML_CT_Item* CSyncMLItemList::Append(std::unique_ptr<SSyncML_CT_Item> item) {
     if (!item) return nullptr;
     Impl& d = *m_pImpl;
-    Pos pos = d.nodes.emplace(d.nodes.end());
-    pos->item = std::move(item);
-    pos->seq = d.nextSeq++;
-    SSyncML_CT_Item* raw = pos->item.get();
+    const Pos pos = d.Attach(std::move(item));
+    SSyncML_CT_Item* raw = d.ItemAt(pos);
     d.byHandle.Append(raw->handle, pos);
     if (!raw->uid.empty()) d.byUid.Append(raw->uid, pos);
-    ++d.counts[Slot(raw->status)];
+    ++d.counts[StateSlot(raw->status)];
     // A floor past every node (no item was in the state) stays true only below the new one.
-    Floor& f = d.floor[Slot(raw->status)];
-    if (f.set && f.pos == d.nodes.end()) f.pos = pos;
+    Floor& f = d.floor[StateSlot(raw->status)];
+    if (f.set && f.pos == kNone) f.pos = pos;
     ++d.orderVersion;
     ++d.stateVersion;
     return raw;
@@ -260,12 +224,11 @@ SSyncML_CT_Item* CSyncMLItemList::Append(std::unique_ptr<SSyncML_CT_Item> item) 
 
 std::unique_ptr<SSyncML_CT_Item> CSyncMLItemList::Remove(SSyncML_CT_Item* item) {
     Impl& d = *m_pImpl;
-    Pos pos = d.Locate(item);
-    if (pos == d.nodes.end()) return nullptr;
+    const Pos pos = d.Locate(item);
+    if (pos == kNone) return nullptr;
     d.Unindex(pos);
-    std::unique_ptr<SSyncML_CT_Item> owned = std::move(pos->item);
-    d.nodes.erase(pos);
-    return owned;
+    Pos after = kNone;
+    return d.Detach(pos, after);
 }
 
 void CSyncMLItemList::RemoveAll() {
@@ -275,13 +238,13 @@ void CSyncMLItemList::RemoveAll() {
 int CSyncMLItemList::RemoveAllNotInState(SYNCML_CT_ITEM_STATUS keep) {
     Impl& d = *m_pImpl;
     int removed = 0;
-    for (Pos pos = d.nodes.begin(); pos != d.nodes.end();) {
-        if (pos->item->status == keep) {
-            ++pos;
+    for (Pos pos = d.first; pos != kNone;) {
+        if (d.ItemAt(pos)->status == keep) {
+            pos = d.Next(pos);
             continue;
         }
         d.Unindex(pos);
-        pos = d.nodes.erase(pos);
+        d.Detach(pos, pos);
         ++removed;
     }
     return removed;
@@ -289,35 +252,37 @@ int CSyncMLItemList::RemoveAllNotInState(SYNCML_CT_ITEM_STATUS keep) {
 
 SSyncML_CT_Item* CSyncMLItemList::FindByHandle(int handle) const {
     const Pos p = m_pImpl->byHandle.First(handle);
-    return p == m_pImpl->nodes.end() ? nullptr : p->item.get();
+    return p == kNone ? nullptr : m_pImpl->ItemAt(p);
 }
 
 SSyncML_CT_Item* CSyncMLItemList::FindByUid(const CxString& uid) const {
     if (uid.empty()) return nullptr;
     const Pos p = m_pImpl->byUid.First(uid);
-    return p == m_pImpl->nodes.end() ? nullptr : p->item.get();
+    return p == kNone ? nullptr : m_pImpl->ItemAt(p);
 }
 
 SSyncML_CT_Item* CSyncMLItemList::FindByUidInState(const CxString& uid, SYNCML_CT_ITEM_STATUS state) const {
     if (uid.empty()) return nullptr;
     const Impl& d = *m_pImpl;
-    for (Pos p = d.byUid.First(uid); p != d.nodes.end(); p = d.byUid.Next(p)) {
-        if (p->item->status == state) return p->item.get();
+    for (Pos p = d.byUid.First(uid); p != kNone; p = d.byUid.Next(p)) {
+        if (d.ItemAt(p)->status == state) return d.ItemAt(p);
     }
     return nullptr;
 }
 
 void CSyncMLItemList::Reserve(int count) {
     if (count <= 0) return;
-    const std::size_t total = m_pImpl->nodes.size() + static_cast<std::size_t>(count);
-    m_pImpl->byHandle.Reserve(total);
-    m_pImpl->byUid.Reserve(total);
+    Impl& d = *m_pImpl;
+    const std::size_t total = static_cast<std::size_t>(d.count) + static_cast<std::size_t>(count);
+    d.nodes.reserve(total);
+    d.byHandle.Reserve(total);
+    d.byUid.Reserve(total);
 }
 
 bool CSyncMLItemList::SetUid(SSyncML_CT_Item* item, const CxString& uid) {
     Impl& d = *m_pImpl;
-    Pos pos = d.Locate(item);
-    if (pos == d.nodes.end()) return false;
+    const Pos pos = d.Locate(item);
+    if (pos == kNone) return false;
     if (item->uid == uid) return true;
     if (!item->uid.empty()) d.byUid.Erase(item->uid, pos);
     item->uid = uid;
@@ -328,41 +293,41 @@ bool CSyncMLItemList::SetUid(SSyncML_CT_Item* item, const CxString& uid) {
 bool CSyncMLItemList::SetStatus(SSyncML_CT_Item* item, SYNCML_CT_ITEM_STATUS status) {
     Impl& d = *m_pImpl;
     const Pos pos = d.Locate(item);
-    if (pos == d.nodes.end()) return false;
+    if (pos == kNone) return false;
     if (item->status == status) return true;
     // An item entering a state ahead of that state's floor lowers the floor to it.
-    Floor& f = d.floor[Slot(status)];
-    if (f.set && (f.pos == d.nodes.end() || pos->seq < f.pos->seq)) f.pos = pos;
-    --d.counts[Slot(item->status)];
-    ++d.counts[Slot(status)];
+    Floor& f = d.floor[StateSlot(status)];
+    if (f.set && (f.pos == kNone || d.nodes[pos].seq < d.nodes[f.pos].seq)) f.pos = pos;
+    --d.counts[StateSlot(item->status)];
+    ++d.counts[StateSlot(status)];
     item->status = status;
     ++d.stateVersion;
     return true;
 }
 
 int CSyncMLItemList::CountInState(SYNCML_CT_ITEM_STATUS state) const {
-    const int slot = Slot(state);
+    const int slot = StateSlot(state);
     return slot == 0 ? 0 : m_pImpl->counts[slot];
 }
 
 SSyncML_CT_Item* CSyncMLItemList::GetInState(SYNCML_CT_ITEM_STATUS state, int index) const {
     Impl& d = *m_pImpl;
-    const int slot = Slot(state);
+    const int slot = StateSlot(state);
     if (slot == 0 || index < 0 || index >= d.counts[slot]) return nullptr;
     Cursor& cursor = d.inState[slot];
     Floor& floor = d.floor[slot];
     int seen = 0;  // items in the state before `pos`
-    Pos pos = floor.set ? floor.pos : d.nodes.begin();
+    Pos pos = floor.set ? floor.pos : d.first;
     if (cursor.version == d.stateVersion && cursor.index <= index) {
         seen = cursor.index;
         pos = cursor.pos;
     }
-    for (; pos != d.nodes.end(); ++pos) {
-        if (pos->item->status != state) continue;
+    for (; pos != kNone; pos = d.Next(pos)) {
+        if (d.ItemAt(pos)->status != state) continue;
         if (seen == 0) floor = Floor{true, pos};
         if (seen == index) {
             cursor = Cursor{d.stateVersion, index, pos};
-            return pos->item.get();
+            return d.ItemAt(pos);
         }
         ++seen;
     }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -110,6 +112,85 @@ TEST(ItemList, MatchesALinearModelUnderRandomChanges) {
     if (copy.GetCount() > 0) {
         EXPECT_EQ(copy.FindByHandle(copy.GetAt(0)->handle), copy.GetAt(0));
     }
+}
+
+// The indexes grow, shrink and reuse places: thousands of keys, handles in
+// runs and handles or uids that differ only in their last bits or character
+// (which the indexes keep side by side), against first-in-order lookups of the
+// model.
+TEST(ItemList, IndexesMatchTheModelWithThousandsOfKeys) {
+    std::mt19937 rng(777);
+    CSyncMLItemList list;
+    list.Reserve(64);  // a hint far too small: the indexes must grow
+    Model model;
+    int nextRun = 1;
+    auto newHandle = [&] {
+        switch (rng() % 3) {
+            case 0: return nextRun++;                                     // consecutive handles
+            case 1: return static_cast<int>((rng() % 600) * 8 + rng() % 8) + 1;  // equal but for the low bits
+            default: return static_cast<int>(rng() % 1000000) + 1;
+        }
+    };
+    auto newUid = [&] {
+        std::string uid = "uid-" + std::to_string(rng() % 700);
+        uid += static_cast<char>('a' + rng() % 8);  // equal but for the last character
+        return uid;
+    };
+    auto check = [&] {
+        ASSERT_EQ(list.GetCount(), static_cast<int>(model.order.size()));
+        std::unordered_map<int, SSyncML_CT_Item*> firstByHandle;
+        std::unordered_map<std::string, SSyncML_CT_Item*> firstByUid;
+        for (auto* item : model.order) {
+            firstByHandle.try_emplace(item->handle, item);
+            if (!item->uid.empty()) firstByUid.try_emplace(item->uid, item);
+        }
+        for (const auto& [handle, item] : firstByHandle) ASSERT_EQ(list.FindByHandle(handle), item) << handle;
+        for (const auto& [uid, item] : firstByUid) ASSERT_EQ(list.FindByUid(uid), item) << uid;
+        for (int n = 0; n < 200; ++n) {  // keys that may be absent
+            const int handle = newHandle();
+            const auto found = firstByHandle.find(handle);
+            ASSERT_EQ(list.FindByHandle(handle), found == firstByHandle.end() ? nullptr : found->second) << handle;
+            const std::string uid = newUid();
+            const auto byUid = firstByUid.find(uid);
+            ASSERT_EQ(list.FindByUid(uid), byUid == firstByUid.end() ? nullptr : byUid->second) << uid;
+        }
+        std::vector<SSyncML_CT_Item*> pending;
+        for (auto* item : model.order) {
+            if (item->status == SYNCML_CT_ITEM_PRE_ADD) pending.push_back(item);
+        }
+        ASSERT_EQ(list.CountInState(SYNCML_CT_ITEM_PRE_ADD), static_cast<int>(pending.size()));
+        for (std::size_t k = 0; k < pending.size(); ++k) {
+            ASSERT_EQ(list.GetInState(SYNCML_CT_ITEM_PRE_ADD, static_cast<int>(k)), pending[k]);
+        }
+    };
+    for (int step = 0; step < 40000; ++step) {
+        if (step % 2000 == 0) check();
+        const int op = static_cast<int>(rng() % 20);
+        // Mostly growing for the first half, mostly shrinking in the second.
+        const bool grow = step < 20000 ? op < 11 : op < 6;
+        if (grow || model.order.empty()) {
+            auto item = std::make_unique<SSyncML_CT_Item>();
+            item->handle = newHandle();
+            if (rng() % 4 != 0) item->uid = newUid();
+            item->status = kStates[rng() % 3];
+            model.order.push_back(list.Append(std::move(item)));
+            continue;
+        }
+        const std::size_t at = rng() % model.order.size();
+        SSyncML_CT_Item* item = model.order[at];
+        if (op < 15) {
+            ASSERT_EQ(list.Remove(item).get(), item);
+            model.order.erase(model.order.begin() + static_cast<long>(at));
+        } else if (op < 17) {
+            ASSERT_TRUE(list.SetUid(item, newUid()));
+        } else {
+            ASSERT_TRUE(list.SetStatus(item, kStates[rng() % 3]));
+        }
+    }
+    check();
+    list.RemoveAll();
+    model.order.clear();
+    check();
 }
 
 TEST(ItemList, ForeignItemsAreRefused) {

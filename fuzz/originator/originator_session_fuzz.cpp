@@ -7,33 +7,15 @@
 // number of rounds is bounded by the input. The session must never crash or hang.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syncml/agent_profiles.h"
 
+#include "../scripted_phone.h"
+
 namespace {
-
-struct Host {
-    std::vector<std::string_view> messages;
-    std::size_t next = 0;
-
-    static int Send(void*, unsigned char*, int, const char*) { return 1; }
-    static int Receive(void* param, unsigned char* buf, int* len, const char*) {
-        auto* host = static_cast<Host*>(param);
-        if (host->next >= host->messages.size()) return 0;
-        const std::string_view m = host->messages[host->next++];
-        if (m.size() > static_cast<std::size_t>(*len)) return 0;
-        std::memcpy(buf, m.data(), m.size());
-        *len = static_cast<int>(m.size());
-        return 1;
-    }
-};
 
 // The limits of the configuration byte on any agent class.
 template <class Base>
@@ -72,40 +54,18 @@ std::unique_ptr<CSyncMLAgent> MakeAgent(uint8_t config) {
     }
 }
 
-// Store files go to a folder of this process, never to the user's.
-std::filesystem::path Home() {
-    static const std::filesystem::path home = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "syncml-fuzz-XXXXXX").string();
-        const char* made = mkdtemp(templ.data());
-        const std::filesystem::path root = made ? made : std::filesystem::temp_directory_path();
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
-        return root;
-    }();
-    return home;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
-    const std::filesystem::path home = Home();
-    std::error_code ec;
-    std::filesystem::remove_all(home / "data", ec);
+    syncml::fuzz::UseFreshFuzzHome();
 
     const uint8_t config = data[0];
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    Host host;
-    constexpr std::string_view kSeparator = "\n%%\n";
-    for (std::size_t from = 0;;) {
-        const std::size_t at = input.find(kSeparator, from);
-        host.messages.push_back(input.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos) break;
-        from = at + kSeparator.size();
-    }
+    syncml::fuzz::ScriptedPhone phone(input);
 
     std::unique_ptr<CSyncMLAgent> agent = MakeAgent(config);
-    SSyncMLCallBack cb{&host, &Host::Send, &Host::Receive, nullptr, nullptr};
+    SSyncMLCallBack cb = phone.CallBack();
     agent->SetCallBack(&cb);
     if (config & 1) {
         agent->SyncReadPB();
@@ -121,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         agent->m_dbPB.AddItem(CxString(std::string(200, 'b')));
         agent->SyncWritePB();
     }
-    if (host.next > host.messages.size()) __builtin_trap();  // never read past the input
+    if (phone.ReadPastInput()) __builtin_trap();
     return 0;
 }

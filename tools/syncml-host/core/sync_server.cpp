@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/phone_channel.h"
 #include "core/safe_name.h"
@@ -27,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kReplyLimit{120000};
 // How long a new session waits for the previous one to write its folder.
 constexpr std::chrono::milliseconds kFinishLimit{10000};
+// Most ended sessions whose closing messages are still acknowledged.
+constexpr std::size_t kFinishedKept = 4096;
 // With --once: how long the server waits for the closing message of the phone after the session.
 constexpr std::chrono::milliseconds kClosingGrace{3000};
 
@@ -135,7 +138,17 @@ struct SyncServer::Impl {
     std::mutex mutex;
     std::condition_variable cv;
     std::map<std::string, std::unique_ptr<PhoneSession>> live;  // running sessions by key
-    std::deque<std::string> finished;             // keys of the last sessions that ended
+    // Keys of the sessions that ended well, oldest first, with when they
+    // ended: their phones' closing messages are acknowledged. A key is kept
+    // for the idle timeout (a closing message comes sooner or never), however
+    // many sessions end meanwhile, up to kFinishedKept keys.
+    std::deque<std::pair<std::string, Clock::time_point>> finished;
+    bool Finished(const std::string& key) const {
+        return std::any_of(finished.begin(), finished.end(), [&](const auto& f) { return f.first == key; });
+    }
+    void ForgetFinished(const std::string& key) {
+        std::erase_if(finished, [&](const auto& f) { return f.first == key; });
+    }
     std::deque<std::unique_ptr<PhoneSession>> done;  // ended sessions whose thread is joined later
     int sessionsEnded = 0;
     bool closingAnswered = false;
@@ -212,10 +225,10 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
         // new session, even under the SessionID of one that ended: a client
         // killed mid-session starts its next one under the same SessionID.
         const bool opening = peek.msgId == "1" && peek.hasAlert;
-        if (opening) finished.erase(std::remove(finished.begin(), finished.end(), key), finished.end());
+        if (opening) ForgetFinished(key);
         const auto running = live.find(key);
         const bool late = !opening && ((running != live.end() && running->second->channel->Ended()) ||
-                                       std::find(finished.begin(), finished.end(), key) != finished.end());
+                                       Finished(key));
         if (late) {
             // The phone's closing message after the PC's final package: acknowledged.
             peek.hasAlert = false;
@@ -268,7 +281,7 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
             if (config.once && sessionsEnded > 0) return reply(503, "the server is stopping");
             // The old session put its key among the ended ones only now: the
             // new session's messages are not late messages of that one.
-            finished.erase(std::remove(finished.begin(), finished.end(), key), finished.end());
+            ForgetFinished(key);
             closingAnswered = false;
             auto session = std::make_unique<PhoneSession>();
             session->key = key;
@@ -399,8 +412,11 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
     // Only a session that ended well has a closing message to acknowledge; a
     // later message of a failed one (say, of a phone that was refused) is not
     // answered as if the session had succeeded.
-    if (ok) finished.push_back(session->key);
-    if (finished.size() > 64) finished.pop_front();
+    const auto now = Clock::now();
+    while (!finished.empty() && (now - finished.front().second > config.idleTimeout || finished.size() >= kFinishedKept)) {
+        finished.pop_front();
+    }
+    if (ok) finished.emplace_back(session->key, now);
     const auto it = live.find(session->key);
     done.push_back(std::move(it->second));  // joined by Run or the destructor
     live.erase(it);

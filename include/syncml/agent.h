@@ -19,6 +19,12 @@ class CSyncMLEmtSyncML;
 namespace syncml::agent {
 class AuthSetting;
 }  // namespace syncml::agent
+namespace syncml::platform {
+class Environment;
+}  // namespace syncml::platform
+namespace syncml::engine {
+struct Access;
+}  // namespace syncml::engine
 
 class SYNCML_API CSyncMLAgent {
 public:
@@ -90,6 +96,11 @@ public:
     // 0 after success, 52 when the last failing status was 420 (device full),
     // 50 for any other failing status.
     int GetLastError();
+    // Why the last session failed, in words ("the phone stopped answering",
+    // "message 3 from the phone is not SyncML: ... at byte 120"): the first
+    // failure the session met. "" after a session that succeeded or before
+    // the first one. The text stays valid until the next session starts.
+    const char* GetLastErrorText() const;
 
     // The kinds of credentials SetAuthentication takes from the phone.
     enum SYNCML_AUTH_TYPE {
@@ -241,8 +252,16 @@ protected:
     // challenges sent in this session.
     int m_nAuthState;
     int m_nAuthChallenges;
+    // The clock, randomness, diagnostics and dump counters of this agent's
+    // sessions (src/platform/environment.h). Never null; a copy of the agent
+    // starts with a system environment of its own.
+    std::shared_ptr<syncml::platform::Environment> m_pEnv;
+    // The first failure of the last session, in words (GetLastErrorText).
+    CxString m_strLastFailure;
 
 private:
+    friend struct syncml::engine::Access;
+
     // The store of `other` that m_pCurDB of `other` selects, as the matching
     // store of this agent (null when none).
     CSyncMLDB_CT* _MatchingStore(const CSyncMLAgent& other) const;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "agent/protocol_values.h"
-#include "platform/ticks.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ CSyncMLAgent::CSyncMLAgent()
       m_nAlertCode(0),
       m_progress(kFreshProgress),
       m_nAuthState(0),
-      m_nAuthChallenges(0) {}
+      m_nAuthChallenges(0),
+      m_pEnv(syncml::platform::MakeSystemEnvironment()) {}
 
 CSyncMLAgent::CSyncMLAgent(const CSyncMLAgent& other) : CSyncMLAgent() {
     *this = other;
@@ -118,6 +119,7 @@ CSyncMLAgent& CSyncMLAgent::operator=(const CSyncMLAgent& other) {
     m_strAuthNonce = other.m_strAuthNonce;
     m_nAuthState = other.m_nAuthState;
     m_nAuthChallenges = other.m_nAuthChallenges;
+    m_strLastFailure = other.m_strLastFailure;
     return *this;
 }
 
@@ -164,13 +166,13 @@ int CSyncMLAgent::GetDeviceInfo(CxString& devInf, CxString& contentType) {
 CxString CSyncMLAgent::Make_Anchor(bool bZero) {
     if (m_nAnchorType == 0) {
         if (bZero) return syncml::agent::kZeroTimeAnchor;
-        const std::time_t now = std::time(nullptr);
+        const std::time_t now = m_pEnv->Now();
         std::tm local{};
         localtime_r(&now, &local);
         return syncml::agent::TimeAnchor(local);
     }
     if (bZero) return syncml::agent::kZeroTickAnchor;
-    return syncml::agent::TickAnchor(syncml::platform::TickCount());
+    return syncml::agent::TickAnchor(m_pEnv->Ticks());
 }
 
 int CSyncMLAgent::SetCallBack(SSyncMLCallBack* cb) {
@@ -231,6 +233,8 @@ int CSyncMLAgent::GetLastError() {
     if (m_nLastStatus == 420) return 52;
     return 50;
 }
+
+const char* CSyncMLAgent::GetLastErrorText() const { return m_strLastFailure.c_str(); }
 
 bool CSyncMLAgent::_IsAbort() {
     if (m_callBack.m_pAbortCallBack == nullptr) return false;

@@ -1,9 +1,9 @@
 // Credential checks, digests, nonces and challenge texts.
 #include "agent/auth_check.h"
 
-#include <random>
 
 #include "platform/base64.h"
+#include "platform/environment.h"
 
 namespace syncml::agent {
 
@@ -108,10 +108,9 @@ std::string Md5Credential(std::string_view user, std::string_view password, std:
     return DigestOver(md5.Final(), nonce);
 }
 
-std::string NewNonce() {
-    std::random_device source;  // the system's random source (/dev/urandom or the CPU's)
+std::string NewNonce(platform::Environment& env) {
     unsigned char bytes[18];
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(source() & 0xFF);
+    env.RandomBytes(bytes, sizeof bytes);
     return platform::Base64Encode(bytes, sizeof bytes);
 }
 

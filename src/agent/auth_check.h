@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
 #include "platform/md5.h"
 
 namespace syncml::agent {
@@ -66,7 +67,7 @@ std::string Md5Credential(std::string_view user, std::string_view password, std:
 
 // A fresh nonce from the system's random source: 24 characters of the
 // Base64 alphabet (printable, so that no client cuts it at a zero byte).
-std::string NewNonce();
+std::string NewNonce(platform::Environment& env);
 
 // True when both texts are equal; the time taken depends only on their lengths.
 bool ConstantTimeEqual(std::string_view a, std::string_view b);

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/diagnostics.h"
 #include "platform/files.h"
 
 namespace syncml::agent {
@@ -28,32 +27,15 @@ void WriteAll(const std::string& path, int flags, const char* bytes, std::size_t
 
 }  // namespace
 
-int& ReadDumpCounter() {
-    static int counter = 1;
-    return counter;
-}
-
-int& WriteDumpCounter() {
-    static int counter = 1;
-    return counter;
-}
-
-void ResetDumpCounters() {
-    ReadDumpCounter() = 1;
-    WriteDumpCounter() = 1;
-}
-
-std::string DumpPath(const char* format, int number) {
+std::string DumpPath(Environment& env, const char* format, int number) {
     char name[128];
     std::snprintf(name, sizeof name, format, number);
-    return DumpPath(name);
+    return DumpPath(env, name);
 }
 
-std::string DumpPath(const char* name) {
-    if (!platform::IsDiagnosticsOn()) return {};
-    const std::string folder = platform::DiagnosticsFolder();
-    if (folder.empty() || !platform::FileExists(folder)) return {};
-    return folder + name;
+std::string DumpPath(Environment& env, const char* name) {
+    const std::string folder = env.DumpFolder();
+    return folder.empty() ? std::string() : folder + name;
 }
 
 void WriteDumpFile(const std::string& path, const void* bytes, int count, bool replace) {
@@ -76,8 +58,8 @@ void AppendLogText(const std::string& path, const std::string& text, bool replac
     WriteAll(path, O_APPEND, lines.data(), lines.size());
 }
 
-void LogAgentError(const std::string& line) {
-    AppendLogText(DumpPath("Agent.log"), line, false);
+void LogAgentError(Environment& env, const std::string& line) {
+    AppendLogText(DumpPath(env, "Agent.log"), line, false);
 }
 
 std::string RedactCredentials(const std::string& xml) {

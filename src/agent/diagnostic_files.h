@@ -6,20 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
+
 namespace syncml::agent {
 
-// Process-wide numbers of the next read and write dump; both start at 1.
-int& ReadDumpCounter();
-int& WriteDumpCounter();
-// Sets both counters back to 1 (done at the start of every session).
-void ResetDumpCounters();
+using platform::Environment;
 
 // Full path of a diagnostics file for a name made from a printf format and a
-// number ("SyncMLReadMsg_%d.bin"), or empty when diagnostics are off or the
-// folder does not exist.
-std::string DumpPath(const char* format, int number);
+// number ("SyncMLReadMsg_%d.bin"), or empty when the environment's
+// diagnostics are off or its folder does not exist. The dump numbers are the
+// environment's (Environment::readDumps, writeDumps).
+std::string DumpPath(Environment& env, const char* format, int number);
 // Full path of a fixed diagnostics file ("Agent.log"), empty as above.
-std::string DumpPath(const char* name);
+std::string DumpPath(Environment& env, const char* name);
 
 // Writes count bytes to path, deleting the file first when replace is set.
 // Nothing happens for an empty path or a count below 1.
@@ -31,7 +30,7 @@ void WriteDumpFile(const std::string& path, const void* bytes, int count, bool r
 void AppendLogText(const std::string& path, const std::string& text, bool replace);
 
 // Appends one line to "Agent.log" when diagnostics are on.
-void LogAgentError(const std::string& line);
+void LogAgentError(Environment& env, const std::string& line);
 
 // The text with the data of every credential (the contents of <Data> inside
 // <Cred>) replaced by a fixed placeholder, so that no dump holds a secret.

@@ -75,15 +75,15 @@ std::string UpToZero(const unsigned char* bytes, std::size_t count) {
 }
 
 // Writes a message text to a text dump, with credential data replaced.
-void DumpText(const char* format, int number, const std::string& text) {
-    const std::string path = DumpPath(format, number);
+void DumpText(Environment& env, const char* format, int number, const std::string& text) {
+    const std::string path = DumpPath(env, format, number);
     if (!path.empty()) AppendLogText(path, RedactCredentials(text), true);
 }
 
 // Writes message bytes to a binary dump, with the given secrets masked.
-void DumpBytes(const char* format, int number, const void* bytes, int count,
+void DumpBytes(Environment& env, const char* format, int number, const void* bytes, int count,
                const std::vector<std::string>& secrets) {
-    const std::string path = DumpPath(format, number);
+    const std::string path = DumpPath(env, format, number);
     if (path.empty() || count < 1) return;
     const std::string masked = MaskSecrets(bytes, count, secrets);
     WriteDumpFile(path, masked.data(), static_cast<int>(masked.size()), true);
@@ -124,8 +124,8 @@ bool FindDevInfData(const std::string& text, bool& is12, std::size_t& open, std:
     return false;
 }
 
-void LogFailure(const char* line) {
-    if (line != nullptr) LogAgentError(line);
+void LogFailure(Environment& env, const char* line) {
+    if (line != nullptr) LogAgentError(env, line);
 }
 
 }  // namespace
@@ -145,11 +145,12 @@ int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml,
         return 0;
     }
     if (xml == nullptr || len < 1) return 0;
-    const int number = WriteDumpCounter();
-    const bool dumping = !DumpPath(v.writeBin, number).empty();
+    Environment& env = *m_pEnv;
+    const int number = env.writeDumps;
+    const bool dumping = !DumpPath(env, v.writeBin, number).empty();
     const std::string text = UpToZero(xml, static_cast<std::size_t>(len));
     const std::vector<std::string> secrets = dumping ? CredentialSecrets(text) : std::vector<std::string>();
-    if (dumping) DumpBytes(v.writeBin, number, xml, len, secrets);
+    if (dumping) DumpBytes(env, v.writeBin, number, xml, len, secrets);
     if (text.empty()) return 0;
 
     int capacity = 0;
@@ -166,7 +167,7 @@ int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml,
         if (m_bRawEncode) blocks = ExtractCDataBlocks(xml, len);
         std::string wire;
         if (!EncodeWbxml(xml, len, m_nWBXMLVersion, wire)) {
-            LogFailure(v.encodeFailure);
+            LogFailure(*m_pEnv, v.encodeFailure);
             return 0;
         }
         if (!blocks.empty()) RestoreCDataBlocks(wire, blocks);
@@ -180,12 +181,12 @@ int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml,
     }
 
     if (dumping) {
-        DumpText(v.writeTxt, number, text);
-        DumpBytes(v.writeWire, number, out, wireLen, secrets);
-        ++WriteDumpCounter();
+        DumpText(env, v.writeTxt, number, text);
+        DumpBytes(env, v.writeWire, number, out, wireLen, secrets);
+        ++env.writeDumps;
     }
     if (m_callBack.m_pSendCallBack(m_callBack.m_pParam, out, wireLen, kContentType) == 0) {
-        LogFailure(v.sendFailure);
+        LogFailure(*m_pEnv, v.sendFailure);
         return 0;
     }
     return 1;
@@ -200,15 +201,16 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
     }
     if (buf == nullptr || capacity < 1) return 0;
     if (m_callBack.m_pReceCallBack(m_callBack.m_pParam, buf, &len, kContentType) == 0) {
-        LogFailure(v.readFailure);
+        LogFailure(*m_pEnv, v.readFailure);
         return 0;
     }
     // A host that reports more bytes than the buffer holds (or a negative
     // count) cannot be trusted: nothing past the buffer is ever read.
     if (len < 0 || len > capacity) return 0;
 
-    const int number = ReadDumpCounter();
-    const bool dumping = !DumpPath(v.readBin, number).empty();
+    Environment& env = *m_pEnv;
+    const int number = env.readDumps;
+    const bool dumping = !DumpPath(env, v.readBin, number).empty();
     // The raw dump shows the bytes as received; it is written at the end, when
     // the credential data to mask is known from the decoded text.
     const std::string received = dumping ? std::string(reinterpret_cast<const char*>(buf), len) : std::string();
@@ -285,9 +287,9 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
     }
 
     if (dumping) {
-        DumpBytes(v.readBin, number, received.data(), static_cast<int>(received.size()), CredentialSecrets(text));
-        DumpText(v.readTxt, number, v.dumpDecodedDevInf ? dumpText : text);
-        ++ReadDumpCounter();
+        DumpBytes(env, v.readBin, number, received.data(), static_cast<int>(received.size()), CredentialSecrets(text));
+        DumpText(env, v.readTxt, number, v.dumpDecodedDevInf ? dumpText : text);
+        ++env.readDumps;
     }
     return 1;
 }

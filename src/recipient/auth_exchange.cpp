@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent/auth_check.h"
+#include "platform/environment.h"
 #include "recipient/recipient_text.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/elements.h"
@@ -60,7 +61,7 @@ CSyncMLEmtStatus* CSyncMLAgent_Recipient::_AnswerCredentials(CSyncMLEmtSyncHdr* 
         CSyncMLEmtStatus* status = _AddStatus(out, true, 0, "SyncHdr", targetRef, sourceRef, 212);
         if (scheme == AuthScheme::Md5) {
             // The nonce for the phone's next session.
-            SetAuthNonce(syncml::agent::NewNonce().c_str());
+            SetAuthNonce(syncml::agent::NewNonce(*m_pEnv).c_str());
             AddChallenge(status, AuthScheme::Md5, m_strAuthNonce);
         }
         return status;
@@ -79,7 +80,7 @@ CSyncMLEmtStatus* CSyncMLAgent_Recipient::_AnswerCredentials(CSyncMLEmtSyncHdr* 
     ++m_nAuthChallenges;
     m_nAuthState = SYNCML_AUTH_CHALLENGED;
     const AuthScheme asked = m_pAuth->ChallengeScheme();
-    SetAuthNonce(asked == AuthScheme::Md5 ? syncml::agent::NewNonce().c_str() : nullptr);
+    SetAuthNonce(asked == AuthScheme::Md5 ? syncml::agent::NewNonce(*m_pEnv).c_str() : nullptr);
     AddChallenge(status, asked, m_strAuthNonce);
     return status;
 }

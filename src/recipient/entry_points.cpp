@@ -1,10 +1,10 @@
 // The fourteen content-type entry points: each selects the content type, its
 // version and the store, prepares the anchors and runs Sync().
-#include "agent/diagnostic_files.h"
+#include "platform/environment.h"
 #include "syncml/agent_recipient.h"
 
 int CSyncMLAgent_Recipient::_SyncRead(const char* type, const char* version, CSyncMLDB_CT& store) {
-    syncml::agent::ResetDumpCounters();
+    m_pEnv->ResetDumpCounters();
     m_strCTType = type;
     m_strVerCT = version;
     m_pCurDB = &store;
@@ -13,7 +13,7 @@ int CSyncMLAgent_Recipient::_SyncRead(const char* type, const char* version, CSy
 }
 
 int CSyncMLAgent_Recipient::_SyncWrite(const char* type, const char* version, CSyncMLDB_CT& store) {
-    syncml::agent::ResetDumpCounters();
+    m_pEnv->ResetDumpCounters();
     m_strCTType = type;
     m_strVerCT = version;
     m_bSlowSync = false;

@@ -81,7 +81,7 @@ int CGenericDS_SyncML_Agent::Synchronization() {
             std::snprintf(line, sizeof line,
                           "ERROR (CGenericDS_SyncML_Agent::Synchronization) : %d rounds in a row without progress",
                           idle);
-            syncml::agent::LogAgentError(line);
+            syncml::agent::LogAgentError(*m_pEnv, line);
             return 0;
         }
 

@@ -106,7 +106,7 @@ int CSyncMLAgent_Recipient::_ParseStatusEmt(CSyncMLEmt* element) {
 
     if (!m_statusWait.Check(msgRef, cmdRef, cmd, code)) {
         m_nLastStatus = code;
-        const std::string path = syncml::agent::DumpPath("ErrMgr.log");
+        const std::string path = syncml::agent::DumpPath(*m_pEnv, "ErrMgr.log");
         if (!path.empty()) {
             char line[256];
             std::snprintf(line, sizeof line, "MsgIDRef = [%d], CmdIDRef = [%d], Cmd = [%.64s], Return Code = [%d]",

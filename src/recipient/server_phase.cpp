@@ -246,6 +246,6 @@ int CSyncMLAgent_Recipient::_FailUnsendable(const char* kind) {
     std::snprintf(line, sizeof line,
                   "ERROR (CSyncMLAgent_Recipient::ParseSyncMsgServer) : pending %s does not fit into a message of %d bytes",
                   kind, m_nMaxMsgSize);
-    syncml::agent::LogAgentError(line);
+    syncml::agent::LogAgentError(*m_pEnv, line);
     return 0;
 }

@@ -93,7 +93,7 @@ int CDS_Server_Agent::_PushSAN(unsigned char* pkg, int len, const char* contentT
     if (pkg == nullptr || len < 1) return 0;
     // The dump carries the number of the session's first message dump: the
     // write counter is not raised.
-    const std::string path = syncml::agent::DumpPath("SAN_Msg_%d.bin", syncml::agent::WriteDumpCounter());
+    const std::string path = syncml::agent::DumpPath(*m_pEnv, "SAN_Msg_%d.bin", m_pEnv->writeDumps);
     syncml::agent::WriteDumpFile(path, pkg, len, true);
 
     int size = 0;

@@ -84,8 +84,9 @@ TEST(AuthSetting, DigestNeedsTheNonceItWasMadeWith) {
 
 TEST(Nonce, FreshPrintableAndNeverRepeated) {
     std::set<std::string> seen;
+    platform::SystemEnvironment env;
     for (int i = 0; i < 50; ++i) {
-        const std::string nonce = NewNonce();
+        const std::string nonce = NewNonce(env);
         EXPECT_EQ(nonce.size(), 24u);
         std::string raw;
         EXPECT_TRUE(platform::Base64Decode(nonce, raw)) << nonce;  // the Base64 alphabet only

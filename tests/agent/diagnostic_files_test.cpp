@@ -31,26 +31,27 @@ protected:
         return files;
     }
     test::TempHome home_;
+    platform::SystemEnvironment env_;
 };
 
 TEST_F(DiagnosticFiles, NothingIsWrittenWithoutTheMarkerOrTheFolder) {
     fs::create_directories(platform::DiagnosticsFolder());  // folder present, marker absent
-    EXPECT_EQ(DumpPath("Agent.log"), "");
-    WriteDumpFile(DumpPath("SyncMLWriteMsg_%d.bin", 1), "abc", 3, true);
-    LogAgentError("ERROR (CSyncMLAgent::WriteMsg) : wbxml.XMLToWBXML");
+    EXPECT_EQ(DumpPath(env_, "Agent.log"), "");
+    WriteDumpFile(DumpPath(env_, "SyncMLWriteMsg_%d.bin", 1), "abc", 3, true);
+    LogAgentError(env_, "ERROR (CSyncMLAgent::WriteMsg) : wbxml.XMLToWBXML");
     EXPECT_TRUE(WrittenFiles().empty());
 
     fs::remove_all(platform::DiagnosticsFolder());
     SwitchOn(false);  // marker present, folder absent: the library never creates it
-    EXPECT_EQ(DumpPath("Agent.log"), "");
-    LogAgentError("x");
+    EXPECT_EQ(DumpPath(env_, "Agent.log"), "");
+    LogAgentError(env_, "x");
     EXPECT_TRUE(WrittenFiles().empty());
     EXPECT_FALSE(fs::exists(platform::DiagnosticsFolder()));
 }
 
 TEST_F(DiagnosticFiles, DumpsReplaceAndLogsAppendOneElementPerLine) {
     SwitchOn(true);
-    const std::string path = DumpPath("SyncMLReadMsg_%d.txt", 7);
+    const std::string path = DumpPath(env_, "SyncMLReadMsg_%d.txt", 7);
     EXPECT_EQ(fs::path(path).filename(), "SyncMLReadMsg_7.txt");
 
     WriteDumpFile(path, "first-longer", 12, true);
@@ -59,7 +60,7 @@ TEST_F(DiagnosticFiles, DumpsReplaceAndLogsAppendOneElementPerLine) {
     WriteDumpFile(path, "ignored", 0, true);  // a count below 1 writes nothing
     EXPECT_EQ(test::ReadFile(path), std::string("a\0b", 3));
 
-    const std::string log = DumpPath("Agent.log");
+    const std::string log = DumpPath(env_, "Agent.log");
     AppendLogText(log, "<A><B>x</B></A>", false);
     AppendLogText(log, "second", false);
     EXPECT_EQ(test::ReadFile(log), std::string("<A>\r\n<B>x</B>\r\n</A>\0\nsecond\0\n", 29));
@@ -69,8 +70,8 @@ TEST_F(DiagnosticFiles, DumpsReplaceAndLogsAppendOneElementPerLine) {
 
 TEST_F(DiagnosticFiles, FilesAreReadableByTheUserOnly) {
     SwitchOn(true);
-    WriteDumpFile(DumpPath("SyncMLWriteMsg_%d.bin", 1), "abc", 3, true);
-    LogAgentError("line");
+    WriteDumpFile(DumpPath(env_, "SyncMLWriteMsg_%d.bin", 1), "abc", 3, true);
+    LogAgentError(env_, "line");
     const auto files = WrittenFiles();
     ASSERT_EQ(files.size(), 2u);
     for (const auto& f : files) {
@@ -81,11 +82,13 @@ TEST_F(DiagnosticFiles, FilesAreReadableByTheUserOnly) {
 }
 
 TEST_F(DiagnosticFiles, CountersStartAtOneAndReset) {
-    ReadDumpCounter() = 5;
-    WriteDumpCounter() = 9;
-    ResetDumpCounters();
-    EXPECT_EQ(ReadDumpCounter(), 1);
-    EXPECT_EQ(WriteDumpCounter(), 1);
+    EXPECT_EQ(env_.readDumps, 1);
+    EXPECT_EQ(env_.writeDumps, 1);
+    env_.readDumps = 5;
+    env_.writeDumps = 9;
+    env_.ResetDumpCounters();
+    EXPECT_EQ(env_.readDumps, 1);
+    EXPECT_EQ(env_.writeDumps, 1);
 }
 
 TEST(RedactCredentials, ReplacesOnlyCredentialData) {

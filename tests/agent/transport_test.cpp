@@ -246,11 +246,7 @@ TEST_F(Transport, PackCDataOfWideText) {
 
 class TransportDumps : public Transport {
 protected:
-    // The dump counters are process-wide; every test starts from file number 1.
-    void SetUp() override {
-        Transport::SetUp();
-        syncml::agent::ResetDumpCounters();
-    }
+    // The dump counters are the agent's own: every test's fresh agent starts from file number 1.
     void SwitchOn() {
         std::filesystem::create_directories(syncml::platform::DiagnosticsFolder());
         syncml::test::WriteFile(syncml::platform::DiagnosticsMarkerPath(), "");

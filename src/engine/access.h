@@ -1,0 +1,22 @@
+// The engine's door into an agent: the agent classes keep their members
+// protected, and the message cycle, the profiles and the tests reach them
+// through here instead of through friends of their own.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "platform/environment.h"
+#include "syncml/agent.h"
+
+namespace syncml::engine {
+
+struct Access {
+    static platform::Environment& Env(CSyncMLAgent& agent) { return *agent.m_pEnv; }
+    // Hands the agent another environment (a test's fake clock, say); null is ignored.
+    static void SetEnvironment(CSyncMLAgent& agent, std::shared_ptr<platform::Environment> env) {
+        if (env) agent.m_pEnv = std::move(env);
+    }
+};
+
+}  // namespace syncml::engine

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "recipient/probe_meter.h"
+#include "engine/probe_meter.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/elements.h"
 

@@ -24,6 +24,8 @@ class Environment;
 }  // namespace syncml::platform
 namespace syncml::engine {
 struct Access;
+struct Cycle;
+struct Initial;
 }  // namespace syncml::engine
 
 class SYNCML_API CSyncMLAgent {

@@ -9,12 +9,6 @@
 
 class CSyncMLEmtSyncML;
 
-namespace syncml::originator {
-// The initial exchange shared by the Originator and the agents that open the
-// session the same way without deriving from it (src/originator/initial_exchange.h).
-struct InitialExchange;
-}  // namespace syncml::originator
-
 class SYNCML_API CSyncMLAgent_Originator : public CSyncMLAgent_Recipient {
 public:
     CSyncMLAgent_Originator();
@@ -45,7 +39,4 @@ public:
     // Maps applied and answered, then Final. 1, or 0 for unusable input or
     // when one of its Statuses rejected a command of the PC.
     virtual int ParseLastMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply);
-
-private:
-    friend struct syncml::originator::InitialExchange;
 };

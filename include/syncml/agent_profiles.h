@@ -59,7 +59,6 @@ public:
     const CxString& GetInitCredential() const { return m_strInitCred; }
 
 private:
-    friend struct syncml::originator::InitialExchange;
     CxString m_strInitCred;
 };
 

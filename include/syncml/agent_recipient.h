@@ -152,4 +152,9 @@ protected:
     // the session.
     int _SendNextBatch(CSyncMLEmtSyncML& probe, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,
                        CSyncMLEmtSyncBody* out, bool& done);
+
+private:
+    // The message cycle of every engine (src/engine/) works on these members.
+    friend struct syncml::engine::Cycle;
+    friend struct syncml::engine::Initial;
 };

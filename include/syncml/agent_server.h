@@ -10,11 +10,6 @@
 
 class CSyncMLEmtSyncML;
 
-namespace syncml::server {
-// The server phase of the message agents (src/server/message_server_phase.h).
-struct MessageServerPhase;
-}  // namespace syncml::server
-
 class SYNCML_API CDS_Server_Agent : public CSyncMLAgent_Originator {
 public:
     // SyncML 1.2 settings: VerDTD "1.2", VerProto "SyncML/1.2", WBXML
@@ -79,9 +74,6 @@ public:
     // and its first sync item only; a null src only clears m_san; the agent's
     // own package (GetSAN()) is left as it is.
     virtual void AssignSan(CSAN_Encoder* src);
-
-private:
-    friend struct syncml::server::MessageServerPhase;
 };
 
 class SYNCML_API CNokia_Message_Agent11 : public CSyncMLAgent_Originator {
@@ -100,7 +92,4 @@ public:
     // The originator's first message built from whatever the addresses hold
     // (no check that they are set). 1, or 0 when an element cannot be made.
     int PrepareInitMsg(CSyncMLEmtSyncML& doc) override;
-
-private:
-    friend struct syncml::server::MessageServerPhase;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent/auth_check.h"
+#include "engine/cycle.h"
 #include "platform/environment.h"
 #include "recipient/recipient_text.h"
 #include "syncml/agent_recipient.h"
@@ -107,16 +108,11 @@ int CSyncMLAgent_Recipient::_AnswerInitialMsg(unsigned char* buf, int len) {
         auto reply = std::make_unique<CSyncMLEmtSyncML>();
         DeclareSyncML(*reply);
         if (!ParseInitialMsg(buf, len, *reply)) return 0;
-        int n = 0;
-        const char* xml = reply->MakeXML(n);
-        if (xml == nullptr || n < 2) return 0;
-        if (!WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1)) return 0;
+        if (!syncml::engine::Cycle::Send(*this, *reply)) return 0;
         if (m_nAuthState == SYNCML_AUTH_REFUSED) return 0;
         if (m_nAuthState != SYNCML_AUTH_CHALLENGED) return 1;
 
         // The phone's next try.
-        buf = _PrepareRevBuf(len);
-        if (buf == nullptr) return 0;
-        if (!ReadMsg(buf, len)) return 0;
+        if (!syncml::engine::Cycle::Receive(*this, buf, len)) return 0;
     }
 }

@@ -1,43 +1,18 @@
 // The client phase: one phone message of its changes per round, answered with
 // statuses and, until the phone's package ends, an Alert 222 for the next one.
-#include "syncml/agent_recipient.h"
-#include "syncml/elements.h"
+#include "engine/cycle.h"
+
+using syncml::engine::Cycle;
 
 int CSyncMLAgent_Recipient::ParseSyncMsgClient(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
-    if (buf == nullptr || len < 1) return 0;
-    CSyncMLEmtSyncML doc;
-    if (!doc.Parse(buf, len)) return 0;
-    CSyncMLEmtSyncHdr* header = doc.GetSyncHdr();
-    CSyncMLEmtSyncBody* body = doc.GetSyncBody();
-    if (header == nullptr || body == nullptr) return 0;
-    if (!ParseHeader(header, reply)) return 0;
-
-    CSyncMLEmtSyncBody* out = reply.CreateSyncBody();
+    syncml::engine::PeerMessage msg;
+    if (!Cycle::Open(buf, len, msg)) return 0;
+    CSyncMLEmtSyncBody* out = Cycle::BeginReply(*this, msg, reply);
     if (out == nullptr) return 0;
-    MakeReplyHeader(out, true);
+    // A failing handler, or a command not taken here (a Put), ends the parse.
+    if (!Cycle::Dispatch(*this, *msg.body, out, nullptr, syncml::engine::kChangePhase)) return 0;
 
-    for (int i = 0; i < body->GetCmdCount(); ++i) {
-        CSyncMLEmt* cmd = body->GetCmd(i);
-        if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
-        const CxString tag = cmd->m_pTag;
-        int ok = 0;
-        if (tag == "Status") {
-            ok = _ParseStatusEmt(cmd);
-        } else if (tag == "Alert") {
-            ok = _ParseAlertEmt(cmd, out, true);
-        } else if (tag == "Get") {
-            ok = _ParseGetEmt(cmd, out, true);
-        } else if (tag == "Results") {
-            ok = _ParseResultsEmt(cmd, out, true);
-        } else if (tag == "Sync") {
-            ok = _ParseSyncEmt(cmd, out, true);
-        } else if (tag == "Map") {
-            ok = _ParseMapEmt(cmd, out, false, true);
-        }
-        if (!ok) return 0;  // a failing handler, or a command not taken here (a Put)
-    }
-
-    if (body->m_bFinal) {
+    if (msg.body->m_bFinal) {
         done = true;
         return 1;
     }

@@ -1,11 +1,9 @@
 // The session frame of CSyncMLAgent_Recipient: construction, Sync() with the
-// backup/removal of the store file, and the Initialization and
-// Synchronization loops of round trips with the phone.
+// backup/removal of the store file, the initial round trip and the engine's
+// loop of round trips with the phone.
 #include "syncml/agent_recipient.h"
 
-#include <memory>
-
-#include "syncml/elements.h"
+#include "engine/cycle.h"
 
 CSyncMLAgent_Recipient::CSyncMLAgent_Recipient() : m_nAuthStatus(200), m_nFixedMaxMsgSize(0) {}
 
@@ -51,35 +49,12 @@ int CSyncMLAgent_Recipient::Sync() {
 }
 
 int CSyncMLAgent_Recipient::Initialization() {
+    unsigned char* buf = nullptr;
     int len = 0;
-    unsigned char* buf = _PrepareRevBuf(len);
-    if (buf == nullptr) return 0;
-    if (!ReadMsg(buf, len)) return 0;
+    if (!syncml::engine::Cycle::Receive(*this, buf, len)) return 0;
     return _AnswerInitialMsg(buf, len);
 }
 
 int CSyncMLAgent_Recipient::Synchronization() {
-    bool clientDone = false;
-    bool serverDone = false;
-    for (;;) {
-        int len = 0;
-        unsigned char* buf = _PrepareRevBuf(len);
-        if (buf == nullptr) return 0;
-        if (!ReadMsg(buf, len)) return 0;
-
-        auto reply = std::make_unique<CSyncMLEmtSyncML>();
-        DeclareSyncML(*reply);
-        const int parsed = !clientDone ? ParseSyncMsgClient(buf, len, *reply, clientDone)
-                                       : ParseSyncMsgServer(buf, len, *reply, serverDone);
-        if (!parsed) return 0;
-
-        int n = 0;
-        const char* xml = reply->MakeXML(n);
-        if (xml == nullptr || n < 2) return 0;
-        if (!WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1)) return 0;
-
-        if (clientDone && serverDone) return 1;
-        // An abort is honoured between round trips, after the reply went out.
-        if (_IsAbort()) return 0;
-    }
+    return syncml::engine::Cycle::RoundTrips(*this, syncml::engine::RoundTripPolicy{});
 }

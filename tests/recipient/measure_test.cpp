@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recipient/probe_meter.h"
+#include "engine/probe_meter.h"
 #include "recipient_support.h"
 #include "support/temp_home.h"
 

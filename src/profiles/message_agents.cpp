@@ -1,9 +1,8 @@
 // The message-store agents: CNokia_Message_Agent (notification push, SyncML
 // 1.2) and CNokia_Message_Agent11 (PC-opened, SyncML 1.1). Both address the
 // Item of each Add to the phone their own way; the rest is the originator's.
-#include "server/message_server_phase.h"
+#include "engine/cycle.h"
 #include "syncml/agent_server.h"
-#include "syncml/elements.h"
 
 namespace {
 
@@ -13,6 +12,39 @@ constexpr const char* kSanContentType = "application/vnd.syncml.ds.notification"
 // to messages added to them.
 constexpr const char* kSentFolder = "./4097/4099";
 constexpr const char* kInboxFolder = "./4097/4100";
+
+// The pushed agent's Add: Target and Source = uid, the folder as TargetParent.
+void AddressPushed(CSyncMLEmtItem& item, const CxString& uid, const CxString& parent) {
+    if (CSyncMLEmtTarget* t = item.CreateTarget()) t->SetLoc(uid.c_str(), "");
+    if (CSyncMLEmtSource* s = item.CreateSource()) s->SetLoc(uid.c_str(), "");
+    if (!parent.empty()) {
+        if (CSyncMLEmtTargetParent* p = item.CreateTargetParent()) p->SetLoc(parent.c_str(), "");
+    }
+}
+
+// The 1.1 agent's Add: Target and Source = uid, and a Mark for the sent and inbox folders.
+void AddressMarked(CSyncMLEmtItem& item, const CxString& uid, const CxString& /*parent*/) {
+    if (CSyncMLEmtTarget* t = item.CreateTarget()) t->SetLoc(uid.c_str(), "");
+    if (CSyncMLEmtSource* s = item.CreateSource()) s->SetLoc(uid.c_str(), "");
+    const char* mark = nullptr;
+    if (uid.find(kSentFolder) != CxString::npos) {
+        mark = "send";
+    } else if (uid.find(kInboxFolder) != CxString::npos) {
+        mark = "read";
+    }
+    if (mark != nullptr) {
+        if (CSyncMLEmtMeta* meta = item.CreateMeta()) meta->AddMetInf("Mark", mark);
+    }
+}
+
+// The originator's server phase with the agent's own Add addressing.
+syncml::engine::ServerPhasePolicy MessagePhase(syncml::engine::AddAddressing addressing) {
+    syncml::engine::ServerPhasePolicy policy;
+    policy.failOnRejectedStatus = true;
+    policy.emptySyncWhenDone = true;
+    policy.addressing = addressing;
+    return policy;
+}
 
 }  // namespace
 
@@ -56,14 +88,7 @@ void CNokia_Message_Agent::AssignSan(CSAN_Encoder* src) {
 }
 
 int CNokia_Message_Agent::ParseSyncMsgServer(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
-    return syncml::server::MessageServerPhase::Run(
-        *this, buf, len, reply, done, [](CSyncMLEmtItem& item, const CxString& uid, const CxString& parent) {
-            if (CSyncMLEmtTarget* t = item.CreateTarget()) t->SetLoc(uid.c_str(), "");
-            if (CSyncMLEmtSource* s = item.CreateSource()) s->SetLoc(uid.c_str(), "");
-            if (!parent.empty()) {
-                if (CSyncMLEmtTargetParent* p = item.CreateTargetParent()) p->SetLoc(parent.c_str(), "");
-            }
-        });
+    return syncml::engine::Cycle::ServerPhase(*this, buf, len, reply, done, MessagePhase(&AddressPushed));
 }
 
 // ---- CNokia_Message_Agent11 ----
@@ -82,18 +107,5 @@ int CNokia_Message_Agent11::WriteMsg(unsigned char* xml, int len) {
 }
 
 int CNokia_Message_Agent11::ParseSyncMsgServer(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
-    return syncml::server::MessageServerPhase::Run(
-        *this, buf, len, reply, done, [](CSyncMLEmtItem& item, const CxString& uid, const CxString& /*parent*/) {
-            if (CSyncMLEmtTarget* t = item.CreateTarget()) t->SetLoc(uid.c_str(), "");
-            if (CSyncMLEmtSource* s = item.CreateSource()) s->SetLoc(uid.c_str(), "");
-            const char* mark = nullptr;
-            if (uid.find(kSentFolder) != CxString::npos) {
-                mark = "send";
-            } else if (uid.find(kInboxFolder) != CxString::npos) {
-                mark = "read";
-            }
-            if (mark != nullptr) {
-                if (CSyncMLEmtMeta* meta = item.CreateMeta()) meta->AddMetInf("Mark", mark);
-            }
-        });
+    return syncml::engine::Cycle::ServerPhase(*this, buf, len, reply, done, MessagePhase(&AddressMarked));
 }

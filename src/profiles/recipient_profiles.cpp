@@ -2,10 +2,10 @@
 // repair of every received message) and U600 (the PC opens the session as the
 // Originator does, with Basic credentials, through the shared routines).
 #include "agent/cdata.h"
-#include "originator/initial_exchange.h"
+#include "engine/initial_package.h"
 #include "syncml/agent_profiles.h"
 
-using syncml::originator::InitialExchange;
+using syncml::engine::Initial;
 
 CSSZV30_SyncML_Agent::CSSZV30_SyncML_Agent() = default;
 CSSZV30_SyncML_Agent::CSSZV30_SyncML_Agent(const CSSZV30_SyncML_Agent& other) = default;
@@ -31,11 +31,11 @@ void CU600_SyncML_Agent::SetInitCredential(const char* b64) {
 }
 
 int CU600_SyncML_Agent::PrepareInitMsg(CSyncMLEmtSyncML& doc) {
-    return InitialExchange::Prepare(*this, doc, "1.1", "SyncML/1.1", m_strInitCred.c_str());
+    return Initial::FirstMessage(*this, doc, "1.1", "SyncML/1.1", m_strInitCred.c_str(), true);
 }
 
-int CU600_SyncML_Agent::Initialization() { return InitialExchange::Run(*this); }
+int CU600_SyncML_Agent::Initialization() { return Initial::Run(*this); }
 
 int CU600_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply) {
-    return InitialExchange::Parse(*this, buf, len, reply);
+    return Initial::ReadPackage(*this, buf, len, reply, syncml::engine::kPcOpened);
 }

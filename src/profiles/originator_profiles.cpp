@@ -2,10 +2,10 @@
 // (unchanged), Motorola Z3 (its receive path), Nokia N73 (SyncML 1.2 and small
 // per-message caps) and Samsung E740 (Basic credentials in the first message).
 #include "agent/protocol_values.h"
-#include "originator/initial_exchange.h"
+#include "engine/initial_package.h"
 #include "syncml/agent_profiles.h"
 
-using syncml::originator::InitialExchange;
+using syncml::engine::Initial;
 
 CSEK750I_SyncML_Agent::CSEK750I_SyncML_Agent() = default;
 CSEK750I_SyncML_Agent::CSEK750I_SyncML_Agent(const CSEK750I_SyncML_Agent& other) = default;
@@ -37,7 +37,7 @@ CNKN73_SyncML_Agent& CNKN73_SyncML_Agent::operator=(const CNKN73_SyncML_Agent& o
 CNKN73_SyncML_Agent::~CNKN73_SyncML_Agent() = default;
 
 int CNKN73_SyncML_Agent::PrepareInitMsg(CSyncMLEmtSyncML& doc) {
-    return InitialExchange::Prepare(static_cast<CSyncMLAgent_Originator&>(*this), doc, "1.2", "SyncML/1.2", nullptr);
+    return Initial::FirstMessage(*this, doc, "1.2", "SyncML/1.2", nullptr, true);
 }
 
 int CNKN73_SyncML_Agent::GetDeviceInfo(CxString& devInf, CxString& contentType) {
@@ -59,6 +59,5 @@ void CSSE740_SyncML_Agent::SetInitCredential(const char* b64) {
 }
 
 int CSSE740_SyncML_Agent::PrepareInitMsg(CSyncMLEmtSyncML& doc) {
-    return InitialExchange::Prepare(static_cast<CSyncMLAgent_Originator&>(*this), doc, "1.1", "SyncML/1.1",
-                                    m_strInitCred.c_str());
+    return Initial::FirstMessage(*this, doc, "1.1", "SyncML/1.1", m_strInitCred.c_str(), true);
 }

@@ -1,6 +1,6 @@
 // The probe meter: incremental XML length of the probe, exact wire size only
 // near the limit (see probe_meter.h).
-#include "recipient/probe_meter.h"
+#include "engine/probe_meter.h"
 
 namespace syncml::recipient {
 bool g_measureEveryProbe = false;

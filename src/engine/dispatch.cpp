@@ -1,0 +1,73 @@
+// The dispatch table: which handler answers which command of the peer, and how
+// the probe copy of a server-phase reply answers it again without effect.
+#include <string_view>
+
+#include "engine/cycle.h"
+
+namespace syncml::engine {
+
+namespace {
+
+struct Row {
+    std::string_view tag;
+    Command command;
+};
+constexpr Row kRows[] = {
+    {"Status", kStatus}, {"Alert", kAlert}, {"Get", kGet},  {"Put", kPut},
+    {"Results", kResults}, {"Sync", kSync}, {"Map", kMap},
+};
+
+// The command named by a tag; 0 for one no handler takes.
+unsigned CommandOf(const char* tag) {
+    for (const Row& row : kRows) {
+        if (row.tag == tag) return row.command;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Cycle::Dispatch(Agent& a, CSyncMLEmtSyncBody& body, CSyncMLEmtSyncBody* out, CSyncMLEmtSyncBody* probe,
+                    CommandTable table) {
+    for (int i = 0; i < body.GetCmdCount(); ++i) {
+        CSyncMLEmt* cmd = body.GetCmd(i);
+        if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
+        const unsigned command = CommandOf(cmd->m_pTag) & table.taken;
+        int ok = 1;
+        switch (command) {
+            case kStatus:
+                ok = a._ParseStatusEmt(cmd);
+                break;
+            case kAlert:
+                ok = a._ParseAlertEmt(cmd, out, true) && (!probe || (a._ParseAlertEmt(cmd, probe, false), true));
+                break;
+            case kGet:
+                ok = a._ParseGetEmt(cmd, out, true) && (!probe || (a._ParseGetEmt(cmd, probe, false), true));
+                break;
+            case kPut:
+                ok = a._ParsePutEmt(cmd, out, true);
+                break;
+            case kResults:
+                ok = a._ParseResultsEmt(cmd, out, true) && (!probe || (a._ParseResultsEmt(cmd, probe, false), true));
+                break;
+            case kSync:
+                ok = a._ParseSyncEmt(cmd, out, true);
+                if (ok && probe != nullptr) {
+                    // The probe answers the phone's changes again without applying them.
+                    a.m_bApplyChanges = false;
+                    a._ParseSyncEmt(cmd, probe, false);
+                    a.m_bApplyChanges = true;
+                }
+                break;
+            case kMap:
+                ok = a._ParseMapEmt(cmd, out, false, true) && (!probe || (a._ParseMapEmt(cmd, probe, true, false), true));
+                break;
+            default:
+                ok = table.unknownFails ? 0 : 1;
+        }
+        if (!ok) return 0;
+    }
+    return 1;
+}
+
+}  // namespace syncml::engine

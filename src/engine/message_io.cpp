@@ -1,0 +1,53 @@
+// The ends of every round trip: a peer message received and parsed, the reply
+// begun (header taken, Status for it), a document generated and sent.
+#include "engine/cycle.h"
+
+namespace syncml::engine {
+
+bool Cycle::Open(unsigned char* buf, int len, PeerMessage& msg) {
+    if (buf == nullptr || len < 1) return false;
+    if (!msg.doc.Parse(buf, len)) return false;
+    msg.header = msg.doc.GetSyncHdr();
+    msg.body = msg.doc.GetSyncBody();
+    return msg.header != nullptr && msg.body != nullptr;
+}
+
+CSyncMLEmtSyncBody* Cycle::BeginReply(Agent& a, const PeerMessage& msg, CSyncMLEmtSyncML& reply) {
+    if (!a.ParseHeader(msg.header, reply)) return nullptr;
+    CSyncMLEmtSyncBody* out = reply.CreateSyncBody();
+    if (out == nullptr) return nullptr;
+    a.MakeReplyHeader(out, true);
+    return out;
+}
+
+bool Cycle::BeginReplyAndProbe(Agent& a, const PeerMessage& msg, CSyncMLEmtSyncML& reply, CSyncMLEmtSyncML& probe,
+                               CSyncMLEmtSyncBody*& out, CSyncMLEmtSyncBody*& probeOut) {
+    // The probe mirrors the reply one candidate ahead and only measures: it
+    // is never sent and consumes no command number. Its header Status is made
+    // after the reply's, so it carries the next CmdID, as the message grows.
+    a.DeclareSyncML(probe);
+    if (!a.ParseHeader(msg.header, reply)) return false;
+    a.ParseHeader(msg.header, probe);
+    out = reply.CreateSyncBody();
+    probeOut = probe.CreateSyncBody();
+    if (out == nullptr || probeOut == nullptr) return false;
+    a.MakeReplyHeader(out, true);
+    a.MakeReplyHeader(probeOut, false);
+    return true;
+}
+
+int Cycle::Send(Agent& a, CSyncMLEmtSyncML& doc) {
+    int n = 0;
+    const char* xml = doc.MakeXML(n);
+    if (xml == nullptr || n < 2) return 0;
+    return a.WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1) ? 1 : 0;
+}
+
+int Cycle::Receive(Agent& a, unsigned char*& buf, int& len) {
+    len = 0;
+    buf = a._PrepareRevBuf(len);
+    if (buf == nullptr) return 0;
+    return a.ReadMsg(buf, len) ? 1 : 0;
+}
+
+}  // namespace syncml::engine

@@ -8,12 +8,18 @@
 
 #include "agent/cdata.h"
 #include "agent/diagnostic_files.h"
+#include "engine/access.h"
 #include "syncml/agent.h"
 #include "wbxml/wbxml.h"
 
 namespace {
 
 using namespace syncml::agent;
+using syncml::Error;
+using syncml::ErrorCode;
+using syncml::engine::Access;
+
+int Fail(CSyncMLAgent& agent, const Error& error) { return Access::Fail(agent, error); }
 
 constexpr const char* kContentType = "application/vnd.syncml+wbxml";
 constexpr int kDevInfLanguage12 = 23;
@@ -168,7 +174,7 @@ int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml,
         std::string wire;
         if (!EncodeWbxml(xml, len, m_nWBXMLVersion, wire)) {
             LogFailure(*m_pEnv, v.encodeFailure);
-            return 0;
+            return Fail(*this, Error(ErrorCode::kMalformed, "the PC's message could not be encoded as WBXML"));
         }
         if (!blocks.empty()) RestoreCDataBlocks(wire, blocks);
         // An encoding that does not fit the send buffer fails the send rather
@@ -187,7 +193,7 @@ int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml,
     }
     if (m_callBack.m_pSendCallBack(m_callBack.m_pParam, out, wireLen, kContentType) == 0) {
         LogFailure(*m_pEnv, v.sendFailure);
-        return 0;
+        return Fail(*this, Error(ErrorCode::kSendFailed));
     }
     return 1;
 }
@@ -202,11 +208,14 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
     if (buf == nullptr || capacity < 1) return 0;
     if (m_callBack.m_pReceCallBack(m_callBack.m_pParam, buf, &len, kContentType) == 0) {
         LogFailure(*m_pEnv, v.readFailure);
-        return 0;
+        return Fail(*this, Error(ErrorCode::kReceiveFailed));
     }
     // A host that reports more bytes than the buffer holds (or a negative
     // count) cannot be trusted: nothing past the buffer is ever read.
-    if (len < 0 || len > capacity) return 0;
+    if (len < 0 || len > capacity) {
+        return Fail(*this, Error(ErrorCode::kTooLarge, "the host reported " + std::to_string(len) +
+                                                           " received bytes for a buffer of " + std::to_string(capacity)));
+    }
 
     Environment& env = *m_pEnv;
     const int number = env.readDumps;
@@ -309,6 +318,10 @@ bool CSyncMLAgent::_WBXML_To_XML(unsigned char* in, int len, unsigned char*& out
     params.keepWhiteSpace = 0;
     CWBXML converter(in, len);
     if (!converter.WBXMLToXML(out, outLen, &params) || out == nullptr || outLen < 1) {
+        syncml::Error error = converter.LastError();
+        if (error.ok()) error = syncml::Error(syncml::ErrorCode::kMalformed, "WBXML document");
+        error.detail = "the phone's message: " + error.detail;
+        syncml::engine::Access::Fail(*this, error);
         delete[] out;
         out = nullptr;
         outLen = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/environment.h"
+#include "platform/error.h"
 #include "syncml/agent.h"
 
 namespace syncml::engine {
@@ -17,6 +18,14 @@ struct Access {
     static void SetEnvironment(CSyncMLAgent& agent, std::shared_ptr<platform::Environment> env) {
         if (env) agent.m_pEnv = std::move(env);
     }
+    // Records why the session fails; only its first failure is kept (the
+    // later ones are its consequences). Returns 0 for `return Fail(...)`.
+    static int Fail(CSyncMLAgent& agent, const Error& error) {
+        if (agent.m_strLastFailure.empty()) agent.m_strLastFailure = error.Text();
+        return 0;
+    }
+    // Forgets the last session's failure (a session starts).
+    static void ClearFailure(CSyncMLAgent& agent) { agent.m_strLastFailure.clear(); }
 };
 
 }  // namespace syncml::engine

@@ -157,7 +157,8 @@ int Cycle::FailUnsendable(Agent& a, const char* kind) {
                   "ERROR (CSyncMLAgent_Recipient::ParseSyncMsgServer) : pending %s does not fit into a message of %d bytes",
                   kind, a.m_nMaxMsgSize);
     agent::LogAgentError(*a.m_pEnv, line);
-    return 0;
+    return Fail(a, ErrorCode::kUnsendable, std::string("a pending ") + kind + " in messages of " +
+                                               std::to_string(a.m_nMaxMsgSize) + " bytes");
 }
 
 }  // namespace syncml::engine

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "platform/error.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/elements.h"
 
@@ -78,8 +80,9 @@ struct RoundTripPolicy {
 struct Cycle {
     using Agent = CSyncMLAgent_Recipient;
 
-    // Parses len bytes of XML text; false when it is no SyncML message with a header and a body.
-    static bool Open(unsigned char* buf, int len, PeerMessage& msg);
+    // Parses len bytes of XML text; false (and the session's failure noted)
+    // when it is no SyncML message with a header and a body.
+    static bool Open(Agent& a, unsigned char* buf, int len, PeerMessage& msg);
     // Takes the header (ParseHeader) and begins the reply: its body with the
     // Status for the header. Null when the header is refused.
     static CSyncMLEmtSyncBody* BeginReply(Agent& a, const PeerMessage& msg, CSyncMLEmtSyncML& reply);
@@ -116,6 +119,8 @@ struct Cycle {
     static int Send(Agent& a, CSyncMLEmtSyncML& doc);
     // Receives the peer's next message into the receive buffer. 1 or 0.
     static int Receive(Agent& a, unsigned char*& buf, int& len);
+    // Notes why the session fails (its first failure is kept); returns 0.
+    static int Fail(Agent& a, ErrorCode code, const std::string& detail = {});
 };
 
 }  // namespace syncml::engine

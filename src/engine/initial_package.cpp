@@ -102,9 +102,10 @@ int Initial::ReadHeader(Agent& a, CSyncMLEmtSyncHdr* header, CSyncMLEmtSyncML& r
 
 int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& reply, InitialPolicy policy) {
     PeerMessage msg;
-    if (buf == nullptr || len < 1 || !msg.doc.Parse(buf, len)) return 0;
+    if (buf == nullptr || len < 1 || !msg.doc.Parse(buf, len))
+        return Cycle::Fail(a, ErrorCode::kNotSyncML, "a first message that does not parse");
     msg.header = msg.doc.GetSyncHdr();
-    if (msg.header == nullptr) return 0;
+    if (msg.header == nullptr) return Cycle::Fail(a, ErrorCode::kNotSyncML, "a first message without header");
     if (policy.pcAlerted) {
         a.m_nCmdID = 1;
         if (!ReadHeader(a, msg.header, reply, kAlertedHeader)) return 0;
@@ -118,7 +119,7 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
         if (!headerOk) return 0;
     }
     msg.body = msg.doc.GetSyncBody();
-    if (msg.body == nullptr) return 0;
+    if (msg.body == nullptr) return Cycle::Fail(a, ErrorCode::kNotSyncML, "a first message without body");
     CSyncMLEmtSyncBody* out = reply.CreateSyncBody();
     if (out == nullptr) return 0;
     a.m_nCmdID = 1;
@@ -147,7 +148,8 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
     if (CSyncMLEmtAlert* alert = msg.body->GetFirstAlert()) {
         const int code = ToInt(LeafText(alert->m_pData.get()).c_str());
         a.m_nAlertCode = code < 200 || code > 223 ? 0 : code;
-        if (a.m_nAlertCode == 0) return 0;
+        if (a.m_nAlertCode == 0)
+            return Cycle::Fail(a, ErrorCode::kNotSyncML, "a sync Alert with code " + std::to_string(code));
         if (CSyncMLEmtItem* item = alert->GetItem()) {
             a.m_strTargetDB = LocURIOf(item->m_pTarget.get());
             a.m_strTargetDBName = LocNameOf(item->m_pTarget.get());

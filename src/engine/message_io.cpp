@@ -2,18 +2,26 @@
 // begun (header taken, Status for it), a document generated and sent.
 #include "engine/cycle.h"
 
+#include "engine/access.h"
+
 namespace syncml::engine {
 
-bool Cycle::Open(unsigned char* buf, int len, PeerMessage& msg) {
-    if (buf == nullptr || len < 1) return false;
-    if (!msg.doc.Parse(buf, len)) return false;
+bool Cycle::Open(Agent& a, unsigned char* buf, int len, PeerMessage& msg) {
+    if (buf == nullptr || len < 1) return Fail(a, ErrorCode::kNotSyncML, "an empty message");
+    if (!msg.doc.Parse(buf, len)) return Fail(a, ErrorCode::kNotSyncML, "a message that does not parse");
     msg.header = msg.doc.GetSyncHdr();
     msg.body = msg.doc.GetSyncBody();
-    return msg.header != nullptr && msg.body != nullptr;
+    if (msg.header == nullptr || msg.body == nullptr) return Fail(a, ErrorCode::kNotSyncML, "a message without header or body");
+    return true;
 }
 
+int Cycle::Fail(Agent& a, ErrorCode code, const std::string& detail) { return Access::Fail(a, Error(code, detail)); }
+
 CSyncMLEmtSyncBody* Cycle::BeginReply(Agent& a, const PeerMessage& msg, CSyncMLEmtSyncML& reply) {
-    if (!a.ParseHeader(msg.header, reply)) return nullptr;
+    if (!a.ParseHeader(msg.header, reply)) {
+        Fail(a, ErrorCode::kNotSyncML, "a message whose header has no MsgID");
+        return nullptr;
+    }
     CSyncMLEmtSyncBody* out = reply.CreateSyncBody();
     if (out == nullptr) return nullptr;
     a.MakeReplyHeader(out, true);
@@ -26,7 +34,7 @@ bool Cycle::BeginReplyAndProbe(Agent& a, const PeerMessage& msg, CSyncMLEmtSyncM
     // is never sent and consumes no command number. Its header Status is made
     // after the reply's, so it carries the next CmdID, as the message grows.
     a.DeclareSyncML(probe);
-    if (!a.ParseHeader(msg.header, reply)) return false;
+    if (!a.ParseHeader(msg.header, reply)) return Fail(a, ErrorCode::kNotSyncML, "a message whose header has no MsgID");
     a.ParseHeader(msg.header, probe);
     out = reply.CreateSyncBody();
     probeOut = probe.CreateSyncBody();

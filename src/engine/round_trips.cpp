@@ -89,7 +89,7 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
                     std::snprintf(line, sizeof line, "ERROR (%s) : %d rounds in a row without progress",
                                   policy.logName, idle);
                     agent::LogAgentError(*a.m_pEnv, line);
-                    return 0;
+                    return Fail(a, ErrorCode::kNoProgress, std::to_string(idle) + " rounds in a row");
                 }
             }
             // The phone wants a slow sync: it sends all its items, so the store
@@ -139,7 +139,7 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
             }
         }
         // An abort is honoured between round trips, after the reply went out.
-        if (a._IsAbort()) return 0;
+        if (a._IsAbort()) return Fail(a, ErrorCode::kAborted);
     }
 }
 

@@ -10,7 +10,7 @@ namespace syncml::engine {
 int Cycle::ServerPhase(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done,
                        const ServerPhasePolicy& policy) {
     PeerMessage msg;
-    if (!Open(buf, len, msg)) return 0;
+    if (!Open(a, buf, len, msg)) return 0;
     auto probe = std::make_unique<CSyncMLEmtSyncML>();
     CSyncMLEmtSyncBody* out = nullptr;
     CSyncMLEmtSyncBody* probeBody = nullptr;
@@ -26,8 +26,9 @@ int Cycle::ServerPhase(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& 
     CSyncMLDB_CT* db = a.m_pCurDB;
     if (policy.failOnRejectedStatus) {
         // A status of the phone rejected a command of the PC: the session ends.
-        if (a.m_nLastStatus != 200 && a.m_nLastStatus != 212) return 0;
-        if (db == nullptr) return 0;
+        if (a.m_nLastStatus != 200 && a.m_nLastStatus != 212)
+            return Fail(a, ErrorCode::kPeerRefused, "status " + std::to_string(a.m_nLastStatus));
+        if (db == nullptr) return Fail(a, ErrorCode::kNoStore);
     }
     const bool rejected = a.m_nLastStatus != 200 && !policy.failOnRejectedStatus;
     const int changed = db != nullptr ? db->GetNumberOfChanged() : 0;

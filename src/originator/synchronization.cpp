@@ -24,7 +24,7 @@ int CSyncMLAgent_Originator::ParseSyncMsgServer(unsigned char* buf, int len, CSy
 
 int CSyncMLAgent_Originator::ParseLastMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply) {
     syncml::engine::PeerMessage msg;
-    if (!Cycle::Open(buf, len, msg)) return 0;
+    if (!Cycle::Open(*this, buf, len, msg)) return 0;
     CSyncMLEmtSyncBody* out = Cycle::BeginReply(*this, msg, reply);
     if (out == nullptr) return 0;
     // A client sends the Map for the PC's adds after the PC's final package:
@@ -33,7 +33,8 @@ int CSyncMLAgent_Originator::ParseLastMsg(unsigned char* buf, int len, CSyncMLEm
     if (!Cycle::Dispatch(*this, *msg.body, out, nullptr, syncml::engine::kClosingMessage)) return 0;
     // As in the server phase, a rejected status of the phone ends the session
     // (so that Sync() never reports success next to a failing GetLastError()).
-    if (m_nLastStatus != 200 && m_nLastStatus != 212) return 0;
+    if (m_nLastStatus != 200 && m_nLastStatus != 212)
+        return Cycle::Fail(*this, syncml::ErrorCode::kPeerRefused, "status " + std::to_string(m_nLastStatus));
     out->m_bFinal = true;
     return 1;
 }

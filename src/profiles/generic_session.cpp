@@ -23,7 +23,7 @@ int CGenericDS_SyncML_Agent::Synchronization() {
 
 int CGenericDS_SyncML_Agent::ParseClosingMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
     syncml::engine::PeerMessage msg;
-    if (!Cycle::Open(buf, len, msg)) return 0;
+    if (!Cycle::Open(*this, buf, len, msg)) return 0;
     CSyncMLEmtSyncBody* out = Cycle::BeginReply(*this, msg, reply);
     if (out == nullptr) return 0;
     if (!Cycle::Dispatch(*this, *msg.body, out, nullptr, syncml::engine::kClosingPackage)) return 0;

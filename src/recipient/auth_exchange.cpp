@@ -109,7 +109,8 @@ int CSyncMLAgent_Recipient::_AnswerInitialMsg(unsigned char* buf, int len) {
         DeclareSyncML(*reply);
         if (!ParseInitialMsg(buf, len, *reply)) return 0;
         if (!syncml::engine::Cycle::Send(*this, *reply)) return 0;
-        if (m_nAuthState == SYNCML_AUTH_REFUSED) return 0;
+        if (m_nAuthState == SYNCML_AUTH_REFUSED)
+            return syncml::engine::Cycle::Fail(*this, syncml::ErrorCode::kCredentials, "status " + std::to_string(m_nLastStatus));
         if (m_nAuthState != SYNCML_AUTH_CHALLENGED) return 1;
 
         // The phone's next try.

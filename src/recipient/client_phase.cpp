@@ -6,7 +6,7 @@ using syncml::engine::Cycle;
 
 int CSyncMLAgent_Recipient::ParseSyncMsgClient(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
     syncml::engine::PeerMessage msg;
-    if (!Cycle::Open(buf, len, msg)) return 0;
+    if (!Cycle::Open(*this, buf, len, msg)) return 0;
     CSyncMLEmtSyncBody* out = Cycle::BeginReply(*this, msg, reply);
     if (out == nullptr) return 0;
     // A failing handler, or a command not taken here (a Put), ends the parse.

@@ -3,7 +3,12 @@
 // loop of round trips with the phone.
 #include "syncml/agent_recipient.h"
 
+#include <new>
+
+#include "engine/access.h"
 #include "engine/cycle.h"
+
+using syncml::engine::Cycle;
 
 CSyncMLAgent_Recipient::CSyncMLAgent_Recipient() : m_nAuthStatus(200), m_nFixedMaxMsgSize(0) {}
 
@@ -15,8 +20,28 @@ CSyncMLAgent_Recipient::~CSyncMLAgent_Recipient() = default;
 
 void CSyncMLAgent_Recipient::SetMaxMsgSize(int n) { m_nFixedMaxMsgSize = n; }
 
+namespace {
+
+// Runs the session's two phases; an exception (memory running out inside the
+// standard library, say) ends the session as a failure instead of crossing
+// the exported API.
+template <class Agent>
+bool RunPhases(Agent& agent) {
+    try {
+        return agent.Initialization() && agent.Synchronization();
+    } catch (const std::bad_alloc&) {
+        Cycle::Fail(agent, syncml::ErrorCode::kTooLarge, "memory ran out");
+    } catch (...) {
+        Cycle::Fail(agent, syncml::ErrorCode::kUnsupported, "an internal error");
+    }
+    return false;
+}
+
+}  // namespace
+
 int CSyncMLAgent_Recipient::Sync() {
-    if (m_pCurDB == nullptr) return 0;
+    syncml::engine::Access::ClearFailure(*this);
+    if (m_pCurDB == nullptr) return Cycle::Fail(*this, syncml::ErrorCode::kNoStore);
     m_nLastStatus = 200;
     _ResetProgress();
 
@@ -26,12 +51,12 @@ int CSyncMLAgent_Recipient::Sync() {
     // Backup() reads the backup for recovery and there is nothing to remove.
     if (m_pCurDB->Backup()) m_pCurDB->Delete();
 
-    if (Initialization() && Synchronization()) {
+    if (RunPhases(*this)) {
         m_pCurDB->UpdateAnchor(m_strPeerNextAnchor);
         // A result that cannot be written (disk full, read-only folder) is no
         // success: the files still hold the last good session, and the agent
         // keeps its anchor so that the next session recovers as a slow sync.
-        if (!m_pCurDB->Save()) return 0;
+        if (!m_pCurDB->Save()) return Cycle::Fail(*this, syncml::ErrorCode::kStoreNotWritten);
         m_strLastAnchor = m_strPeerNextAnchor;
         return 1;
     }
@@ -42,6 +67,8 @@ int CSyncMLAgent_Recipient::Sync() {
     // next session a two-way one in which the phone's resent changes became
     // duplicates. When the backup cannot be written, the store file is saved and
     // copied as before, and kept when the copy fails.
+    // Whatever ended it without saying why, the last status tells.
+    Cycle::Fail(*this, syncml::ErrorCode::kPeerRefused, "the session ended (last status " + std::to_string(m_nLastStatus) + ")");
     if (m_pCurDB->SaveAsBackup()) return 0;
     m_pCurDB->Save();
     if (m_pCurDB->Backup()) m_pCurDB->Delete();
@@ -51,10 +78,10 @@ int CSyncMLAgent_Recipient::Sync() {
 int CSyncMLAgent_Recipient::Initialization() {
     unsigned char* buf = nullptr;
     int len = 0;
-    if (!syncml::engine::Cycle::Receive(*this, buf, len)) return 0;
+    if (!Cycle::Receive(*this, buf, len)) return 0;
     return _AnswerInitialMsg(buf, len);
 }
 
 int CSyncMLAgent_Recipient::Synchronization() {
-    return syncml::engine::Cycle::RoundTrips(*this, syncml::engine::RoundTripPolicy{});
+    return Cycle::RoundTrips(*this, syncml::engine::RoundTripPolicy{});
 }

@@ -21,6 +21,32 @@ bool IsVersion(int version) {
 
 }  // namespace
 
+Error SanParseResult::ToError() const {
+    struct Name {
+        SanParseError error;
+        bool truncated;
+        const char* what;
+    };
+    static constexpr Name kNames[] = {
+        {SanParseError::kTooShort, true, "fewer than the 25 bytes of every package"},
+        {SanParseError::kBadVersion, false, "version other than 10, 11 or 12"},
+        {SanParseError::kTruncatedIdentifier, true, "server identifier past the end"},
+        {SanParseError::kMissingBody, true, "no number of syncs"},
+        {SanParseError::kNoSyncs, false, "no sync"},
+        {SanParseError::kTruncatedSync, true, "sync shorter than its five fixed bytes"},
+        {SanParseError::kBadSyncType, false, "sync type outside 206..210"},
+        {SanParseError::kBadContentType, false, "content type other than 7, 6, 3 or 0"},
+        {SanParseError::kTruncatedURI, true, "server URI past the end"},
+    };
+    for (const Name& n : kNames) {
+        if (n.error == error) {
+            return Error(n.truncated ? ErrorCode::kTruncated : ErrorCode::kMalformed,
+                         std::string("notification package: ") + n.what, offset);
+        }
+    }
+    return {};
+}
+
 SanParseResult ParseSanPackage(const unsigned char* p, std::size_t n, CSAN_Header& header, CSAN_Body& body,
                                unsigned char (&digest)[16]) {
     if (n < san::kMinPackageSize) return Fail(SanParseError::kTooShort, 0);

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/error.h"
+
 #include "syncml/san.h"
 
 namespace syncml::server {
@@ -25,6 +27,8 @@ struct SanParseResult {
     SanParseError error = SanParseError::kNone;
     std::size_t offset = 0;  // where the offending field starts
     bool ok() const { return error == SanParseError::kNone; }
+    // The library's error for it: truncated or malformed, the field named, its offset.
+    Error ToError() const;
 };
 
 // Reads the n bytes at p into header, body and digest, which the caller passes

@@ -98,6 +98,17 @@ const char* DbxFaultName(DbxFault fault) {
     return "unknown";
 }
 
+Error DbxParseResult::ToError() const {
+    if (ok()) return {};
+    const bool truncated = fault == DbxFault::kShortCount || fault == DbxFault::kShortAnchorLength ||
+                           fault == DbxFault::kAnchorPastEnd || fault == DbxFault::kShortHandle ||
+                           fault == DbxFault::kShortUidLength || fault == DbxFault::kUidPastEnd ||
+                           fault == DbxFault::kShortDataLength || fault == DbxFault::kDataPastEnd ||
+                           fault == DbxFault::kShortParentLength || fault == DbxFault::kParentPastEnd;
+    return Error(truncated ? ErrorCode::kTruncated : ErrorCode::kMalformed,
+                 std::string("store file: ") + DbxFaultName(fault), offset);
+}
+
 DbxParseResult ParseDbx(const char* bytes, std::size_t size, CxString& anchor, CSyncMLItemList& items) {
     Reader in(bytes, size);
     DbxParseResult result;

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+
+#include "platform/error.h"
 #include <string>
 
 #include "syncml/store_item_list.h"
@@ -54,6 +56,8 @@ struct DbxParseResult {
     int records = 0;         // complete records appended to the list
 
     bool ok() const { return fault == DbxFault::kNone; }
+    // The library's error for it: truncated or malformed, the field named, its offset.
+    Error ToError() const;
 };
 
 const char* DbxFaultName(DbxFault fault);

@@ -42,6 +42,8 @@ public:
         : data_(data), size_(size), options_(options), out_(out) {}
 
     bool Run();
+    // Where decoding stands (where it stopped after a failure).
+    size_t Position() const { return pos_; }
 
 private:
     struct Frame {
@@ -297,10 +299,13 @@ bool Decoder::Opaque() {
 
 }  // namespace
 
-bool DecodeDocument(const uint8_t* data, size_t size, const DecodeOptions& options, ByteBuffer& out) {
-    if (data == nullptr || size == 0) return false;
+Error DecodeDocument(const uint8_t* data, size_t size, const DecodeOptions& options, ByteBuffer& out) {
+    if (data == nullptr || size == 0) return Error(ErrorCode::kTruncated, "WBXML document", 0);
     Decoder decoder(data, size, options, out);
-    return decoder.Run();
+    if (decoder.Run()) return {};
+    if (out.failed()) return Error(ErrorCode::kTooLarge, "WBXML document (decoded text)", decoder.Position());
+    return Error(decoder.Position() >= size ? ErrorCode::kTruncated : ErrorCode::kMalformed, "WBXML document",
+                 decoder.Position());
 }
 
 }  // namespace syncml::wbxml

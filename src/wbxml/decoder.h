@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/error.h"
 #include "wbxml/byte_buffer.h"
 #include "wbxml/code_pages.h"
 
@@ -23,7 +24,8 @@ inline constexpr size_t kExpansionSlack = size_t{1} << 20;
 // Decodes the size bytes at data into out (appended). False on malformed or unsupported input
 // (bad header, truncated numbers, lengths past the end, string-table references out of range,
 // unknown tokens or code pages, attributes, processing instructions, extensions, nesting deeper
-// than kMaxDepth, text outside the root); out then holds nothing usable.
-bool DecodeDocument(const uint8_t* data, size_t size, const DecodeOptions& options, ByteBuffer& out);
+// than kMaxDepth, text outside the root); out then holds nothing usable. The
+// error names the byte at which decoding stopped.
+Error DecodeDocument(const uint8_t* data, size_t size, const DecodeOptions& options, ByteBuffer& out);
 
 }  // namespace syncml::wbxml

@@ -79,6 +79,7 @@ int CWBXML::WBXMLToXML(unsigned char*& out, int& outLen, WAPXMLGenXMLParams_s* p
     const size_t limit = m_nWBXMLLen * syncml::wbxml::kExpansionFactor + syncml::wbxml::kExpansionSlack;
     syncml::wbxml::ByteBuffer buffer(limit);
     buffer.Reserve(m_nWBXMLLen * 2 + 256);
-    if (!syncml::wbxml::DecodeDocument(m_pWBXML, m_nWBXMLLen, options, buffer)) return 0;
+    m_error = syncml::wbxml::DecodeDocument(m_pWBXML, m_nWBXMLLen, options, buffer);
+    if (!m_error.ok()) return 0;
     return HandOver(buffer, out, outLen);
 }

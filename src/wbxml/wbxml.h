@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/error.h"
+
 // Parameters of the encoding (XML text -> WBXML).
 struct WAPXMLGenWAPXMLParams_s {
     int32_t version = 2;                  // WBXML version code: 1 = WBXML 1.1, 2 = 1.2, 3 = 1.3
@@ -65,8 +67,12 @@ public:
     // delete[]. Returns 0 on any failure (malformed or unsupported input), with out null and
     // outLen 0.
     int WBXMLToXML(unsigned char*& out, int& outLen, WAPXMLGenXMLParams_s* params);
+    // Why the last WBXMLToXML of this object failed (its code, and the byte
+    // where decoding stopped); ok() when it did not fail for the input.
+    const syncml::Error& LastError() const { return m_error; }
 
 private:
+    syncml::Error m_error;
     const unsigned char* m_pWBXML = nullptr;
     size_t m_nWBXMLLen = 0;
 };

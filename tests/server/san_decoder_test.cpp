@@ -176,8 +176,16 @@ TEST(SanDecoder, Refusals) {
         CSAN_Header header;
         CSAN_Body body;
         unsigned char digest[16];
-        EXPECT_EQ(server::ParseSanPackage(c.bytes.data(), c.bytes.size(), header, body, digest).error, c.reason)
-            << c.name;
+        const server::SanParseResult result = server::ParseSanPackage(c.bytes.data(), c.bytes.size(), header, body, digest);
+        EXPECT_EQ(result.error, c.reason) << c.name;
+        // The library's error keeps the offset and says whether the input was cut or wrong.
+        const Error error = result.ToError();
+        EXPECT_EQ(error.offset, result.offset) << c.name;
+        const bool cut = c.reason == SanParseError::kTooShort || c.reason == SanParseError::kTruncatedIdentifier ||
+                         c.reason == SanParseError::kMissingBody || c.reason == SanParseError::kTruncatedSync ||
+                         c.reason == SanParseError::kTruncatedURI;
+        EXPECT_EQ(error.code, cut ? ErrorCode::kTruncated : ErrorCode::kMalformed) << c.name;
+        EXPECT_NE(error.Text().find("notification package: "), std::string::npos) << error.Text();
         CSAN_Decoder d;
         EXPECT_EQ(DecodeExact(d, c.bytes), 0) << c.name;
     }

@@ -135,6 +135,9 @@ TEST(DbxFormat, TruncatedAtEveryOffset) {
         const DbxParseResult result = Parse(kGolden.substr(0, cut), anchor, items);
         EXPECT_FALSE(result.ok());
         EXPECT_LE(result.offset, cut);
+        // A cut file is always "truncated", at the offset of the field that was cut.
+        EXPECT_EQ(result.ToError().code, ErrorCode::kTruncated);
+        EXPECT_EQ(result.ToError().offset, result.offset);
         const int complete = cut < kFirstRecordEnd ? 0 : 1;
         EXPECT_EQ(result.records, complete);
         EXPECT_EQ(items.GetCount(), complete);

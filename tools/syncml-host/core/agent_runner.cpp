@@ -88,9 +88,11 @@ SessionOutcome AgentRunner::Run(const DatastoreInfo& datastore, CSyncMLDB_CT& st
     outcome.slowSync = host->SlowSync();
     if (!outcome.ok) {
         const int code = agent.GetLastError();
-        outcome.error = code == 0   ? "the connection ended or a message could not be read"
-                        : code == 52 ? "the phone is full (status 420)"
-                                     : "a failing status ended the session (error " + std::to_string(code) + ")";
+        const std::string why = agent.GetLastErrorText();
+        outcome.error = code == 52      ? "the phone is full (status 420)"
+                        : !why.empty() ? why
+                        : code == 0    ? "the connection ended or a message could not be read"
+                                       : "a failing status ended the session (error " + std::to_string(code) + ")";
     }
     return outcome;
 }

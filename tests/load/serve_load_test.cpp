@@ -32,16 +32,17 @@ using syncml::host::SyncServer;
 using syncml::sim::SimulatedPhone;
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SYNCML_LOAD_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SYNCML_LOAD_SANITIZED 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(SYNCML_LOAD_ASAN)
-#define SYNCML_LOAD_ASAN 1
+#if (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)) && !defined(SYNCML_LOAD_SANITIZED)
+#define SYNCML_LOAD_SANITIZED 1
 #endif
-#ifdef SYNCML_LOAD_ASAN
-// AddressSanitizer holds freed memory back (its quarantine): resident memory
-// says nothing there, and its leak check at exit takes the place of the measure.
+#ifdef SYNCML_LOAD_SANITIZED
+// AddressSanitizer holds freed memory back (its quarantine) and
+// ThreadSanitizer keeps shadow memory of its own: resident memory says nothing
+// there; the leak check of the AddressSanitizer build takes the measure's place.
 constexpr bool kMeasureMemory = false;
 #else
 constexpr bool kMeasureMemory = true;

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/access.h"
 #include "engine/probe_meter.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/elements.h"
@@ -52,11 +53,11 @@ void Run(benchmark::State& state, bool wbxml, bool plain) {
     const int n = static_cast<int>(state.range(0));
     BenchAgent agent(n, wbxml);
     std::string phone = PhoneMessage();
-    syncml::recipient::g_measureEveryProbe = plain;
+    syncml::engine::Access::Env(agent).probe.measureEveryProbe = plain;
     for (auto _ : state) {
         if (!agent.BuildOne(phone)) state.SkipWithError("message not built");
     }
-    syncml::recipient::g_measureEveryProbe = false;
+    syncml::engine::Access::Env(agent).probe.measureEveryProbe = false;
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["ns_per_command"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

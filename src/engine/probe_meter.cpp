@@ -2,15 +2,7 @@
 // near the limit (see probe_meter.h).
 #include "engine/probe_meter.h"
 
-namespace syncml::recipient {
-bool g_measureEveryProbe = false;
-thread_local long long g_comparedDecisions = 0;
-thread_local int g_measureMismatches = 0;
-thread_local long long g_exactMeasurements = 0;
-thread_local int g_maxWireExcess = -1 << 30;
-}  // namespace syncml::recipient
-
-using syncml::recipient::g_measureEveryProbe;
+#include "platform/environment.h"
 
 bool CSyncMLAgent_Recipient::ProbeMeter::Start() {
     int n = 0;
@@ -25,11 +17,12 @@ void CSyncMLAgent_Recipient::ProbeMeter::Grow(CSyncMLEmt& added) {
 }
 
 bool CSyncMLAgent_Recipient::ProbeMeter::Exceeds() {
-    if (!g_measureEveryProbe) return _LinearExceeds();
+    auto& stats = m_agent.m_pEnv->probe;
+    if (!stats.measureEveryProbe) return _LinearExceeds();
     const bool linear = _LinearExceeds();
     const bool plain = _ExactExceeds();
-    ++syncml::recipient::g_comparedDecisions;
-    if (linear != plain) ++syncml::recipient::g_measureMismatches;
+    ++stats.comparedDecisions;
+    if (linear != plain) ++stats.mismatches;
     return plain;
 }
 
@@ -47,14 +40,15 @@ bool CSyncMLAgent_Recipient::ProbeMeter::_LinearExceeds() {
 }
 
 bool CSyncMLAgent_Recipient::ProbeMeter::_ExactExceeds() {
-    ++syncml::recipient::g_exactMeasurements;
+    auto& stats = m_agent.m_pEnv->probe;
+    ++stats.exactMeasurements;
     int n = 0;
     const char* xml = m_probe.MakeXML(n);
     // A probe that cannot be generated measures 0, like a failed encoding.
     const int length = xml != nullptr && n > 0 ? n - 1 : 0;
-    if (g_measureEveryProbe && length != m_xmlLength) ++syncml::recipient::g_measureMismatches;
+    if (stats.measureEveryProbe && length != m_xmlLength) ++stats.mismatches;
     const int size = xml != nullptr ? m_agent._CalMsgSize(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), length)
                                     : 0;
-    if (size > 0 && size - length > syncml::recipient::g_maxWireExcess) syncml::recipient::g_maxWireExcess = size - length;
+    if (size > 0 && size - length > stats.maxWireExcess) stats.maxWireExcess = size - length;
     return size > m_agent.m_nMaxMsgSize;
 }

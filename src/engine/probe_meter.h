@@ -32,19 +32,11 @@ namespace syncml::recipient {
 // Upper bound of (WBXML size - XML text length) of any document the engine builds.
 inline constexpr int kWbxmlSlack = 16;
 
-// Test hook: when set, every decision is also made the plain quadratic way
-// (the whole probe generated and measured with _CalMsgSize); that result is
-// the one used, and any difference from the linear decision is counted.
-extern bool g_measureEveryProbe;
-// Decisions compared, and those where the linear decision or the kept XML
-// length differed from the plain measurement (must stay 0).
-extern thread_local long long g_comparedDecisions;
-extern thread_local int g_measureMismatches;
-// Counters of the calling thread (sessions may run on several threads at once).
-// Counts exact measurements (whole-probe generations) made by the meter.
-extern thread_local long long g_exactMeasurements;
-// Largest (wire size - XML text length) seen by an exact measurement.
-extern thread_local int g_maxWireExcess;
+// The test switch and the counters of the meter are the agent's environment's
+// (Environment::probe): with measureEveryProbe set, every decision is also made
+// the plain quadratic way (the whole probe generated and measured with
+// _CalMsgSize); that result is the one used, and any difference from the
+// linear decision is counted.
 
 }  // namespace syncml::recipient
 

@@ -32,6 +32,18 @@ public:
     int readDumps = 1;
     int writeDumps = 1;
     void ResetDumpCounters() { readDumps = writeDumps = 1; }
+
+    // The probe meter of the server phase (src/engine/probe_meter.h): a test
+    // switch that makes every stop decision the plain whole-probe way too, and
+    // what it counted.
+    struct ProbeStats {
+        bool measureEveryProbe = false;  // also decide by generating and measuring the whole probe
+        long long comparedDecisions = 0; // decisions made both ways
+        int mismatches = 0;              // where the two ways (or the kept XML length) differed
+        long long exactMeasurements = 0; // whole-probe generations made
+        int maxWireExcess = -1 << 30;    // largest (wire size - XML text length) measured
+    };
+    ProbeStats probe;
 };
 
 // The real machine: the monotonic clock, the system's random source, the

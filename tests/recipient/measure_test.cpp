@@ -1,11 +1,13 @@
 // The linear measuring of server-phase messages: the WBXML size bound it
 // relies on, and stop points identical to regenerating and measuring the
 // whole probe for every candidate (both codecs, randomized lists and limits).
+#include <memory>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "engine/access.h"
 #include "engine/probe_meter.h"
 #include "recipient_support.h"
 #include "support/temp_home.h"
@@ -15,8 +17,17 @@ namespace rc = syncml::recipient;
 
 namespace {
 
+// One environment for every agent of this program, so that the probe
+// meter's counters add up over the sessions of a test.
+const std::shared_ptr<syncml::platform::Environment>& SharedEnvironment() {
+    static const auto env = syncml::platform::MakeSystemEnvironment();
+    return env;
+}
+syncml::platform::Environment::ProbeStats& Probe() { return SharedEnvironment()->probe; }
+
 class MeasuringAgent : public RecipientAgent {
 public:
+    MeasuringAgent() { syncml::engine::Access::SetEnvironment(*this, SharedEnvironment()); }
     using CSyncMLAgent::_CalMsgSize;
     using CSyncMLAgent::_SyncML_PackCData;
 };
@@ -169,24 +180,24 @@ int RunRandomSession(unsigned seed, bool wbxml) {
     phone.wbxml = wbxml;
     Attach(agent, phone);
     agent.m_strLastAnchor = "1000";
-    rc::g_measureEveryProbe = true;
+    Probe().measureEveryProbe = true;
     agent.SyncWritePB();
-    rc::g_measureEveryProbe = false;
+    Probe().measureEveryProbe = false;
     return static_cast<int>(phone.sent.size());
 }
 
 class SameStopPoints : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SameStopPoints, AsMeasuringTheWholeProbeForEveryCandidate) {
-    rc::g_measureMismatches = 0;
-    rc::g_comparedDecisions = 0;
+    Probe().mismatches = 0;
+    Probe().comparedDecisions = 0;
     int messages = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) messages += RunRandomSession(seed, GetParam());
-    EXPECT_EQ(rc::g_measureMismatches, 0);
-    EXPECT_GT(rc::g_comparedDecisions, 1000);
+    EXPECT_EQ(Probe().mismatches, 0);
+    EXPECT_GT(Probe().comparedDecisions, 1000);
     EXPECT_GT(messages, 300);
     if (GetParam()) {
-        EXPECT_LE(rc::g_maxWireExcess, rc::kWbxmlSlack);
+        EXPECT_LE(Probe().maxWireExcess, rc::kWbxmlSlack);
     }
 }
 
@@ -207,9 +218,9 @@ TEST(LinearMeasuring, LargeMessagesNeedNoExactMeasurement) {
         phone.wbxml = wbxml;
         Attach(agent, phone);
         agent.m_strLastAnchor = "1000";
-        rc::g_exactMeasurements = 0;
+        Probe().exactMeasurements = 0;
         ASSERT_EQ(agent.SyncWritePB(), 1);
-        EXPECT_EQ(rc::g_exactMeasurements, 0);
+        EXPECT_EQ(Probe().exactMeasurements, 0);
         EXPECT_EQ(ChangeKinds(phone.sent)[2], "Add");
         EXPECT_EQ(Changes(*ParseSent(phone.sent[2])).size(), 300u);
     }

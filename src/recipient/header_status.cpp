@@ -56,6 +56,11 @@ int CSyncMLAgent_Recipient::ParseHeader(CSyncMLEmtSyncHdr* header, CSyncMLEmtSyn
     if (header->GetSource() != nullptr) {
         if (CSyncMLEmtSource* s = out->CreateSource()) s->SetLoc(m_strLocalURI.c_str(), "");
     }
+    // The host's address for the phone's next message.
+    if (!m_strRespURI.empty()) {
+        if (CSyncMLEmtRespURI* resp = out->CreateRespURI())
+            resp->AppendValue(m_strRespURI.data(), static_cast<int>(m_strRespURI.size()));
+    }
 
     CSyncMLEmtMeta* meta = header->GetMeta();
     const char* maxMsg = meta ? meta->GetMetInf("MaxMsgSize") : nullptr;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/sync_server.h"
+#include "host/resp_uri.h"
 #include "phone_sim.h"
 #include "support/temp_home.h"
 
@@ -95,17 +96,19 @@ bool Session(Phone& phone, int port) {
     sim.BeginPhoneSession("./contacts");
     const char* type = syncml::sim::ContentTypeOf(sim.Config().codec);
     std::vector<unsigned char> buf(1 << 18);
+    std::string path = "/sync";
     for (int i = 0; i < 40; ++i) {
         int len = static_cast<int>(buf.size());
         if (!SimulatedPhone::Receive(&sim, buf.data(), &len, type)) break;
         const bool closing = sim.SessionComplete();
-        auto res = client.Post("/sync", std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len)),
+        auto res = client.Post(path.c_str(), std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len)),
                                type);
         if (!res || res->status != 200) {
             phone.failure = res ? Numbered("HTTP ", res->status) + ": " + res->body : "no answer";
             return false;
         }
         if (closing) break;
+        path = syncml::test::NextPath(res->body, path);
         SimulatedPhone::Send(&sim, reinterpret_cast<unsigned char*>(res->body.data()),
                              static_cast<int>(res->body.size()), type);
     }

@@ -53,7 +53,7 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
         "What is checked: with --user, the first message of every session must carry that user's credentials "
         "(MD5 digest or Basic, as --auth says; a phone without them is challenged, MD5 unless only basic is "
         "taken). Nothing is made for a phone before they pass: no session, no store, no folder. Wrong "
-        "credentials are throttled per client address (5 tries, then a wait that doubles, up to 10 minutes; "
+        "credentials are throttled per client address (10 tries, then a wait that doubles, up to 10 minutes; "
         "HTTP 429). Every later message of a session must go to the session's own address, which the server "
         "hands the phone as RespURI (/sync/<128-bit random token>) and must carry the session's Source and "
         "SessionID. Without --user any phone is served unseen, so the server binds beyond loopback only with "

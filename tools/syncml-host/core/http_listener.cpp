@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,9 +23,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// One connection, for the header deadline: since when it waits for a
+// request's headers (none while a request is read or answered).
+struct Connection {
+    int fd = -1;
+    Clock::time_point since = Clock::now();
+    bool inRequest = false;
+    bool cut = false;
+};
+
 // One request from its headers to its answer.
 struct Request {
     MHD_Connection* connection = nullptr;
+    Connection* link = nullptr;
     HttpPost post;
     std::size_t limit = 0;  // of its body
     Clock::time_point start = Clock::now();
@@ -104,12 +115,32 @@ struct HttpListener::Impl {
     std::mutex mutex;
     std::condition_variable cv;
     std::size_t buffered = 0;  // body bytes held by all requests
+    std::mutex connectionsMutex;
+    std::vector<Connection*> connections;
+    std::condition_variable sweeperCv;  // its own: a job's notify_one must reach a worker
+    std::thread sweeper;  // cuts connections past their header deadline
     std::deque<Request*> jobs;
     bool stopping = false;
     std::vector<std::thread> workers;
 
     static MHD_Result Access(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                              const char* data, size_t* size, void** state);
+    static void Notify(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
+        Impl& self = *static_cast<Impl*>(cls);
+        std::lock_guard lock(self.connectionsMutex);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto* link = new Connection;
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+            link->fd = info != nullptr ? info->connect_fd : -1;
+            self.connections.push_back(link);
+            *context = link;
+        } else if (auto* link = static_cast<Connection*>(*context)) {
+            // Told before the socket is closed: the sweeper never touches a reused descriptor.
+            std::erase(self.connections, link);
+            delete link;
+            *context = nullptr;
+        }
+    }
     static void Completed(void* cls, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
         auto* request = static_cast<Request*>(*state);
         if (request == nullptr) return;
@@ -118,10 +149,16 @@ struct HttpListener::Impl {
             std::lock_guard lock(self.mutex);
             self.buffered -= request->post.body.size();
         }
+        if (request->link != nullptr) {
+            std::lock_guard lock(self.connectionsMutex);
+            request->link->inRequest = false;
+            request->link->since = Clock::now();
+        }
         delete request;
         *state = nullptr;
     }
     void Work();
+    void Sweep();
 };
 
 MHD_Result HttpListener::Impl::Access(void* cls, MHD_Connection* c, const char* url, const char* method,
@@ -140,6 +177,12 @@ MHD_Result HttpListener::Impl::Access(void* cls, MHD_Connection* c, const char* 
             return Send(c, Plain(413, "the message is too large\n"));
         request = new Request;
         request->limit = limit;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        if (info != nullptr && info->socket_context != nullptr) {
+            request->link = static_cast<Connection*>(info->socket_context);
+            std::lock_guard links(self.connectionsMutex);
+            request->link->inRequest = true;
+        }
         request->connection = c;
         request->post.contentType = Header(c, MHD_HTTP_HEADER_CONTENT_TYPE);
         request->post.host = Header(c, MHD_HTTP_HEADER_HOST);
@@ -191,7 +234,24 @@ void HttpListener::Impl::Work() {
         lock.lock();
         request->answer = std::move(answer);
         request->ready = true;
+        // Resumed outside the lock: the loop may wait for it in Access or Completed.
+        lock.unlock();
         MHD_resume_connection(request->connection);
+        lock.lock();
+    }
+}
+
+void HttpListener::Impl::Sweep() {
+    std::unique_lock lock(mutex);
+    while (!sweeperCv.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping; })) {
+        const auto now = Clock::now();
+        std::lock_guard links(connectionsMutex);
+        for (Connection* link : connections) {
+            if (link->inRequest || link->cut || link->fd < 0 || now - link->since <= limits.headerLimit) continue;
+            // The loop then reads the end of the stream and closes the connection itself.
+            ::shutdown(link->fd, SHUT_RDWR);
+            link->cut = true;
+        }
     }
 }
 
@@ -210,7 +270,9 @@ bool HttpListener::Start(const std::string& bind, int port, const std::string& c
     sockaddr_in v4{};
     sockaddr_in6 v6{};
     const sockaddr* addr = nullptr;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME;
+    // poll(), level-triggered: a request that arrived while its connection was
+    // suspended is still seen once the connection is resumed.
+    unsigned flags = MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     const std::string address = bind == "localhost" ? "127.0.0.1" : bind;
     if (inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1) {
         v4.sin_family = AF_INET;
@@ -247,6 +309,7 @@ bool HttpListener::Start(const std::string& bind, int port, const std::string& c
         // The headers of one request (request line included) fit in half of this.
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(32 * 1024), nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::Completed), &self},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::Notify), &self},
     };
     if (self.secure) {
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, self.cert.data()});
@@ -263,6 +326,7 @@ bool HttpListener::Start(const std::string& bind, int port, const std::string& c
     const MHD_DaemonInfo* info = MHD_get_daemon_info(self.daemon, MHD_DAEMON_INFO_BIND_PORT);
     self.port = info != nullptr ? info->port : port;
     for (int i = 0; i < std::max(1, self.limits.workers); ++i) self.workers.emplace_back([this] { impl_->Work(); });
+    self.sweeper = std::thread([this] { impl_->Sweep(); });
     return true;
 }
 
@@ -276,10 +340,12 @@ void HttpListener::Stop() {
         std::lock_guard lock(self.mutex);
         self.stopping = true;
         self.cv.notify_all();
+        self.sweeperCv.notify_all();
     }
     // The workers answer every queued request (resuming its connection) and then end.
     for (auto& t : self.workers) t.join();
     self.workers.clear();
+    if (self.sweeper.joinable()) self.sweeper.join();
     if (self.daemon != nullptr) MHD_stop_daemon(self.daemon);
     self.daemon = nullptr;
 }

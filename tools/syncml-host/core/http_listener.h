@@ -39,8 +39,11 @@ struct HttpLimits {
     std::size_t maxBuffered = 64u * 1024 * 1024;  // bodies of all connections together; beyond: closed
     int perAddress = 16;       // connections at once from one client address; more are closed at once
     int maxConnections = 512;  // connections at once from all addresses
-    int idleSeconds = 10;      // a connection that sends nothing for this long is closed
-    std::chrono::seconds requestLimit{30};  // a request's body arrives within this after its headers
+    int idleSeconds = 15;      // a connection that sends nothing for this long is closed
+    // A request's headers arrive within this (from the connection's start, or
+    // the end of its last request), however slowly they trickle in.
+    std::chrono::milliseconds headerLimit{20000};
+    std::chrono::milliseconds requestLimit{60000};  // a request's body arrives within this after its headers
     int workers = 4;           // requests answered at once
     std::size_t queued = 64;   // complete requests waiting for a worker; more get 503
 };

@@ -21,7 +21,8 @@ class ServeGate {
 public:
     using Clock = std::chrono::steady_clock;
     // Failed tries of one address before it has to wait, and the longest wait.
-    static constexpr int kFreeTries = 5;
+    // (A client such as SyncEvolution answers up to five challenges in one sync.)
+    static constexpr int kFreeTries = 10;
     static constexpr std::chrono::seconds kLongestWait{600};
     // Addresses and phones remembered at most (the oldest are forgotten first).
     static constexpr std::size_t kRemembered = 4096;

@@ -285,6 +285,8 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
         }
         if (running != live.end() && !opening) {
             channel = running->second->channel;
+        } else if (!token.empty() && !opening) {
+            return Text(404, "no session at this address: it has ended\n");
         } else if (!peek.hasAlert) {
             return Text(400, "no session: the first message of a session carries a sync Alert, later messages "
                              "go to the session's address (RespURI)\n");
@@ -455,8 +457,8 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
         // This thread's stores live in the phone's own folder.
         std::error_code ec;
         const auto stores = std::filesystem::absolute(StoresFolder(session->data), ec);
-        if (!ec) std::filesystem::create_directories(stores, ec);
-        if (!ec) std::filesystem::create_directories(session->data / session->datastore->name, ec);
+        if (!ec) MakePrivateFolders(stores, ec);
+        if (!ec) MakePrivateFolders(session->data / session->datastore->name, ec);
         if (ec) {
             error = "cannot create " + session->data.string() + ": " + ec.message();
         } else {
@@ -540,7 +542,7 @@ SyncServer::~SyncServer() {
 bool SyncServer::Prepare(std::string& error) {
     if (!impl_->config.perPhone) return UseStoresOf(impl_->config.data, error);
     std::error_code ec;
-    std::filesystem::create_directories(impl_->config.data, ec);
+    MakePrivateFolders(impl_->config.data, ec);
     if (ec) error = "cannot create " + impl_->config.data.string() + ": " + ec.message();
     return !ec;
 }

@@ -23,6 +23,15 @@
 #include "host/run_tool.h"
 #include "support/temp_home.h"
 
+// AddressSanitizer keeps freed memory resident: resident sizes say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define SYNCML_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYNCML_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -162,7 +171,7 @@ TEST_F(ServeGateAttack, FirstMessagesWithoutCredentialsHoldNothing) {
     const long after = ResidentKb();
     EXPECT_EQ(server_->SessionsEnded(), 0);
     EXPECT_TRUE(fs::is_empty(Data())) << "a folder was made for a phone without credentials";
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(SYNCML_TEST_ASAN)
     EXPECT_LT(after - before, 8 * 1024) << "KB for 40 refused first messages";
 #endif
     std::printf("40 first messages without credentials: resident %ld -> %ld KB\n", before, after);

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,15 @@
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
 #include "wbxml/wbxml.h"
+
+// AddressSanitizer keeps freed memory resident: resident sizes say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define SYNCML_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYNCML_TEST_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -240,6 +250,11 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
     // The heap of a minimal session: its buffers, its store, its reply.
     const Measure base = RunSession({kFirst}, true, true);
     const Measure baseWbxml = RunSession({Wbxml(kFirst)}, false, true);
+    // ... and of a session that fails on its first message (its clean-up costs
+    // the same whatever the phone sent; the message buffers, made as bytes
+    // arrive, no longer hide it).
+    const Measure failing = RunSession({"<"}, true, true);
+    const Measure failingWbxml = RunSession({std::string("\x02", 1)}, false, true);
     ASSERT_GT(base.received, 0u);
     ASSERT_GT(baseWbxml.received, 0u);
     // Parsed elements cost some ten times their text (20000 small Adds: 15 times).
@@ -250,7 +265,8 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
         ASSERT_FALSE(messages.empty());
         ASSERT_FALSE(messages[0].empty());
         const Measure m = RunSession(messages, c.xml, true);
-        const Measure& b = c.xml ? base : baseWbxml;
+        const Measure& b = std::max(c.xml ? base : baseWbxml, c.xml ? failing : failingWbxml,
+                                    [](const Measure& x, const Measure& y) { return x.peakExtra < y.peakExtra; });
         ASSERT_GT(m.received, 0u);
         const std::size_t extra = m.peakExtra > b.peakExtra ? m.peakExtra - b.peakExtra : 0;
         EXPECT_LE(extra, kFactor * m.received)
@@ -261,16 +277,43 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
     }
 }
 
-// Without a size fixed by the host, an announced message size makes the
-// buffers (receive: four times the size, send: once), taken at a ceiling of
-// 16 MB: a fixed bound of about 80 MB, whatever number the phone announces.
-TEST(SessionBounds, AnAnnouncedMessageSizeIsTakenUpToItsCeiling) {
+// Without a size fixed by the host, an announced message size sets the size
+// of the receive buffer (four times the size, taken up to 16 MB); the buffer's
+// pages take memory only as a message fills them, and what the PC sends goes
+// out without a buffer of that size: a session that announces 2,000,000,000
+// costs resident memory for what it sends, not for what it announces. The
+// buffers come from calloc, which the counting above does not see, so the
+// process's resident peak (VmHWM) is measured.
+long StatusKb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
+    }
+    std::fclose(f);
+    return kb;
+}
+
+TEST(SessionBounds, AnAnnouncedMessageSizeCostsWhatArrives) {
     syncml::test::TempHome home;
     const std::string first = Header("<Meta><MaxMsgSize xmlns=\"syncml:metinf\">2000000000</MaxMsgSize></Meta>") +
                               "<SyncBody>" + Alert() + "<Final/></SyncBody></SyncML>";
+    RunSession({first, SyncMessage(Add(0, "", "x"))}, true, false);  // warm: threads' arenas, lazy tables
+    const long before = StatusKb("VmRSS:");
+    std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+    ASSERT_NE(reset, nullptr);
+    std::fputs("5", reset);  // the peak (VmHWM) starts again from now
+    std::fclose(reset);
     const Measure m = RunSession({first, SyncMessage(Add(0, "", "x"))}, true, false);
-    EXPECT_LE(m.peakExtra, 5u * 16 * 1024 * 1024 + (4u << 20));
-    std::printf("announced 2000000000: heap peak %zu bytes\n", m.peakExtra);
+    const long peak = StatusKb("VmHWM:");
+    std::printf("announced 2000000000: counted heap peak %zu bytes, resident %ld KB before, peak %ld KB\n",
+                m.peakExtra, before, peak);
+#if !defined(SYNCML_TEST_ASAN)
+    EXPECT_LT(peak - before, 4 * 1024) << "KB resident for a session that announced 2,000,000,000";
+#endif
 }
 
 }  // namespace

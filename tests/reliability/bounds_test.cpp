@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -250,23 +251,21 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
     // The heap of a minimal session: its buffers, its store, its reply.
     const Measure base = RunSession({kFirst}, true, true);
     const Measure baseWbxml = RunSession({Wbxml(kFirst)}, false, true);
-    // ... and of a session that fails on its first message (its clean-up costs
-    // the same whatever the phone sent; the message buffers, made as bytes
-    // arrive, no longer hide it).
-    const Measure failing = RunSession({"<"}, true, true);
-    const Measure failingWbxml = RunSession({std::string("\x02", 1)}, false, true);
+
     ASSERT_GT(base.received, 0u);
     ASSERT_GT(baseWbxml.received, 0u);
     // Parsed elements cost some ten times their text (20000 small Adds: 15 times).
     constexpr std::size_t kFactor = 24;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        // No store or backup of an earlier case: a session that finds the
+        // backup of a failed one recovers it, and that is not this case's cost.
+        std::filesystem::remove_all(home.data());
         const std::vector<std::string> messages = c.messages();
         ASSERT_FALSE(messages.empty());
         ASSERT_FALSE(messages[0].empty());
         const Measure m = RunSession(messages, c.xml, true);
-        const Measure& b = std::max(c.xml ? base : baseWbxml, c.xml ? failing : failingWbxml,
-                                    [](const Measure& x, const Measure& y) { return x.peakExtra < y.peakExtra; });
+        const Measure& b = c.xml ? base : baseWbxml;
         ASSERT_GT(m.received, 0u);
         const std::size_t extra = m.peakExtra > b.peakExtra ? m.peakExtra - b.peakExtra : 0;
         EXPECT_LE(extra, kFactor * m.received)

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sync_peek.h"
 #include "core/sync_server.h"
+#include "host/resp_uri.h"
 
 namespace {
 
@@ -54,20 +54,6 @@ fs::path FreshData() {
     fs::create_directories(data / "contacts", ec);
     std::ofstream(data / "contacts" / "ada.vcf") << "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nEND:VCARD\r\n";
     return data;
-}
-
-// The path of the RespURI in an answer, or `current`.
-std::string NextPath(const syncml::host::HttpAnswer& answer, const std::string& current) {
-    std::string xml, error;
-    const auto codec = syncml::host::CodecOf(answer.contentType, answer.body);
-    if (answer.status != 200 || !syncml::host::MessageText(codec, answer.body, xml, error)) return current;
-    const std::size_t open = xml.find("<RespURI>");
-    const std::size_t close = xml.find("</RespURI>");
-    if (open == std::string::npos || close == std::string::npos || close < open) return current;
-    const std::string uri = xml.substr(open + 9, close - open - 9);
-    const std::size_t scheme = uri.find("://");
-    const std::size_t path = uri.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    return path == std::string::npos ? current : uri.substr(path);
 }
 
 bool KnownStatus(int status) {
@@ -116,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!KnownStatus(answer.status)) __builtin_trap();
         // A 200 always carries a SyncML message back.
         if (answer.status == 200 && answer.body.empty()) __builtin_trap();
-        if ((config & 16) == 0) path = NextPath(answer, path);
+        if ((config & 16) == 0 && answer.status == 200) path = syncml::test::NextPath(answer.body, path);
     }
     return 0;  // the server's destructor ends the sessions and joins their threads
 }

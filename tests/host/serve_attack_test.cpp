@@ -26,6 +26,8 @@
 #include "core/sync_peek.h"
 #include "core/sync_server.h"
 #include "host/http_phone.h"
+#include "host/serve_fixture.h"
+#include "support/resident_memory.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -39,30 +41,8 @@ using syncml::sim::SimulatedPhone;
 using syncml::test::Drive;
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasureMemory = false;  // the sanitizer's quarantine keeps freed memory resident
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMeasureMemory = false;
-#else
-constexpr bool kMeasureMemory = true;
-#endif
-#else
-constexpr bool kMeasureMemory = true;
-#endif
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    }
-    return -1;
-}
-// Starts a new measure of the peak resident memory (VmHWM) from now.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using syncml::test::kMeasureMemory;
+using syncml::test::StatusKb;
 
 // A TCP connection to the server from a loopback address of our choice.
 class Conn {
@@ -138,35 +118,15 @@ std::string FirstMessage(SimulatedPhone& phone) {
     return std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
 }
 
-class ServeAttack : public ::testing::Test {
+class ServeAttack : public syncml::test::ServeFixture {
 protected:
-    fs::path Data() const { return home_.root() / "pc"; }
     void SetUp() override {
-        config_.data = Data();
-        config_.port = 0;
+        ServeFixture::SetUp();
         config_.idleTimeout = 10s;
-        config_.log = [this](const std::string& line) {
-            std::lock_guard lock(logMutex_);
-            log_.push_back(line);
-        };
     }
     void Start() {
-        server_ = std::make_unique<SyncServer>(config_);
-        std::string error;
-        ASSERT_TRUE(server_->Bind(error)) << error;
-        runner_ = std::async(std::launch::async, [this] { server_->Run(); });
-        port_ = server_->Port();
-    }
-    void TearDown() override {
-        if (server_) {
-            server_->Stop();
-            if (runner_.valid()) runner_.wait();
-            server_.reset();  // its session threads log into this fixture until they are joined
-        }
-    }
-    std::vector<std::string> Log() {
-        std::lock_guard lock(logMutex_);
-        return log_;
+        ServeFixture::Start();
+        port_ = Port();
     }
     // A whole session of a phone with one card of its own; true when it completed.
     bool PhoneSyncs(httplib::Client& client, const std::string& id = "IMEI:350000000000001") {
@@ -182,14 +142,8 @@ protected:
         return phone.SessionComplete();
     }
 
-    syncml::test::TempHome home_;
-    ServeConfig config_;
     std::string phoneUser_, phonePassword_;
-    std::unique_ptr<SyncServer> server_;
-    std::future<void> runner_;
     int port_ = 0;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
 };
 
 // Bodies beyond the limit are cut off whatever their framing: announced
@@ -225,7 +179,7 @@ TEST_F(ServeAttack, RequestBodiesAreBoundedWhateverTheirFraming) {
          "HTTP/1.1 415"},
     };
     const long residentBefore = StatusKb("VmRSS:");
-    ResetPeak();
+    ASSERT_TRUE(syncml::test::ResetResidentPeak());
     const std::string chunk = "100000\r\n" + std::string(MiB, 'A') + "\r\n";  // 1 MiB chunks
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

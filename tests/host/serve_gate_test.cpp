@@ -20,17 +20,10 @@
 #include "core/content.h"
 #include "core/sync_server.h"
 #include "host/http_phone.h"
+#include "host/serve_fixture.h"
 #include "host/run_tool.h"
+#include "support/resident_memory.h"
 #include "support/temp_home.h"
-
-// AddressSanitizer keeps freed memory resident: resident sizes say nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-#define SYNCML_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SYNCML_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -41,17 +34,10 @@ using syncml::host::SyncServer;
 using syncml::sim::Credentials;
 using syncml::sim::SimulatedPhone;
 using syncml::test::Drive;
+using syncml::test::ResidentKb;
 
 constexpr const char* kXml = "application/vnd.syncml+xml";
 
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // A self-signed certificate for 127.0.0.1 and its key, as PEM text.
 bool MakeCertificate(std::string& certPem, std::string& keyPem) {
@@ -90,35 +76,12 @@ bool MakeCertificate(std::string& certPem, std::string& keyPem) {
     return ok && !certPem.empty() && !keyPem.empty();
 }
 
-class ServeGateAttack : public ::testing::Test {
+class ServeGateAttack : public syncml::test::ServeFixture {
 protected:
-    fs::path Data() const { return home_.root() / "pc"; }
     void SetUp() override {
-        config_.data = Data();
-        config_.port = 0;
+        ServeFixture::SetUp();
         config_.user = "guest";
         config_.password = "s3cret";
-        config_.log = [this](const std::string& line) {
-            std::lock_guard lock(logMutex_);
-            log_.push_back(line);
-        };
-    }
-    void Start() {
-        server_ = std::make_unique<SyncServer>(config_);
-        std::string error;
-        ASSERT_TRUE(server_->Bind(error)) << error;
-        runner_ = std::async(std::launch::async, [this] { server_->Run(); });
-    }
-    void TearDown() override {
-        if (server_) {
-            server_->Stop();
-            if (runner_.valid()) runner_.wait();
-            server_.reset();  // its session threads log into this fixture until they are joined
-        }
-    }
-    std::vector<std::string> Log() {
-        std::lock_guard lock(logMutex_);
-        return log_;
     }
     static std::unique_ptr<SimulatedPhone> Phone(const std::string& id, const std::string& password,
                                                  Credentials kind = Credentials::Md5) {
@@ -140,12 +103,6 @@ protected:
         return std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
     }
 
-    syncml::test::TempHome home_;
-    ServeConfig config_;
-    std::unique_ptr<SyncServer> server_;
-    std::future<void> runner_;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
 };
 
 // Forty first messages without credentials, from forty made-up phones that
@@ -171,9 +128,9 @@ TEST_F(ServeGateAttack, FirstMessagesWithoutCredentialsHoldNothing) {
     const long after = ResidentKb();
     EXPECT_EQ(server_->SessionsEnded(), 0);
     EXPECT_TRUE(fs::is_empty(Data())) << "a folder was made for a phone without credentials";
-#if !defined(SYNCML_TEST_ASAN)
-    EXPECT_LT(after - before, 8 * 1024) << "KB for 40 refused first messages";
-#endif
+    if (syncml::test::kMeasureMemory) {
+        EXPECT_LT(after - before, 8 * 1024) << "KB for 40 refused first messages";
+    }
     std::printf("40 first messages without credentials: resident %ld -> %ld KB\n", before, after);
 
     auto phone = Phone("IMEI:owner", "s3cret");

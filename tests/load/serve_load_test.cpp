@@ -22,6 +22,7 @@
 #include "core/sync_server.h"
 #include "host/resp_uri.h"
 #include "phone_sim.h"
+#include "support/resident_memory.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -32,21 +33,8 @@ using syncml::host::ServeConfig;
 using syncml::host::SyncServer;
 using syncml::sim::SimulatedPhone;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SYNCML_LOAD_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(SYNCML_LOAD_ASAN)
-#define SYNCML_LOAD_ASAN 1
-#endif
-#ifdef SYNCML_LOAD_ASAN
-// AddressSanitizer holds freed memory back (its quarantine): resident memory
-// says nothing there, and its leak check at exit takes the place of the measure.
-constexpr bool kMeasureMemory = false;
-#else
-constexpr bool kMeasureMemory = true;
-#endif
+using syncml::test::kMeasureMemory;
+using syncml::test::ResidentKb;
 
 constexpr int kPhones = 100;  // per phase; two sessions each
 constexpr int kConcurrent = 8;
@@ -71,14 +59,6 @@ int OpenFiles() {
     return n;
 }
 
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // One phone: its simulator and the number of sessions it completed.
 struct Phone {

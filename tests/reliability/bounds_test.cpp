@@ -17,18 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "support/resident_memory.h"
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
 #include "wbxml/wbxml.h"
-
-// AddressSanitizer keeps freed memory resident: resident sizes say nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-#define SYNCML_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SYNCML_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -283,36 +275,20 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
 // costs resident memory for what it sends, not for what it announces. The
 // buffers come from calloc, which the counting above does not see, so the
 // process's resident peak (VmHWM) is measured.
-long StatusKb(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
-    }
-    std::fclose(f);
-    return kb;
-}
-
 TEST(SessionBounds, AnAnnouncedMessageSizeCostsWhatArrives) {
     syncml::test::TempHome home;
     const std::string first = Header("<Meta><MaxMsgSize xmlns=\"syncml:metinf\">2000000000</MaxMsgSize></Meta>") +
                               "<SyncBody>" + Alert() + "<Final/></SyncBody></SyncML>";
     RunSession({first, SyncMessage(Add(0, "", "x"))}, true, false);  // warm: threads' arenas, lazy tables
-    const long before = StatusKb("VmRSS:");
-    std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
-    ASSERT_NE(reset, nullptr);
-    std::fputs("5", reset);  // the peak (VmHWM) starts again from now
-    std::fclose(reset);
+    const long before = syncml::test::ResidentKb();
+    ASSERT_TRUE(syncml::test::ResetResidentPeak());
     const Measure m = RunSession({first, SyncMessage(Add(0, "", "x"))}, true, false);
-    const long peak = StatusKb("VmHWM:");
+    const long peak = syncml::test::StatusKb("VmHWM:");
     std::printf("announced 2000000000: counted heap peak %zu bytes, resident %ld KB before, peak %ld KB\n",
                 m.peakExtra, before, peak);
-#if !defined(SYNCML_TEST_ASAN)
-    EXPECT_LT(peak - before, 4 * 1024) << "KB resident for a session that announced 2,000,000,000";
-#endif
+    if (syncml::test::kMeasureMemory) {
+        EXPECT_LT(peak - before, 4 * 1024) << "KB resident for a session that announced 2,000,000,000";
+    }
 }
 
 }  // namespace

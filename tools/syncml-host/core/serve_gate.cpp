@@ -13,7 +13,8 @@ namespace syncml::host {
 
 namespace {
 
-constexpr auto kForgetAfter = std::chrono::minutes(15);
+// Wrong tries of an address count for a day (a success clears them at once).
+constexpr auto kForgetAfter = std::chrono::hours(24);
 
 std::string ChalXml(bool md5, const std::string& wireNonce) {
     std::string x = "<Chal><Meta><Type xmlns=\"syncml:metinf\">";

@@ -278,6 +278,8 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
             if (output.size() > static_cast<std::size_t>(space)) return 0;
             std::memcpy(buf, output.data(), output.size());
             len = static_cast<int>(output.size());
+            // Zero-terminated as a fully cleared buffer left it, when there is room.
+            if (len < space) buf[len] = 0;
             _RevBufTouched(buf, len + 1);
         }
     }

@@ -115,6 +115,7 @@ struct HttpListener::Impl {
     std::mutex mutex;
     std::condition_variable cv;
     std::size_t buffered = 0;  // body bytes held by all requests
+    int unsent = 0;            // answers made by a worker whose request has not completed yet
     std::mutex connectionsMutex;
     std::vector<Connection*> connections;
     std::condition_variable sweeperCv;  // its own: a job's notify_one must reach a worker
@@ -148,6 +149,10 @@ struct HttpListener::Impl {
         {
             std::lock_guard lock(self.mutex);
             self.buffered -= request->post.body.size();
+            if (request->ready) {
+                --self.unsent;
+                self.cv.notify_all();
+            }
         }
         if (request->link != nullptr) {
             std::lock_guard lock(self.connectionsMutex);
@@ -234,6 +239,7 @@ void HttpListener::Impl::Work() {
         lock.lock();
         request->answer = std::move(answer);
         request->ready = true;
+        ++unsent;
         // Resumed outside the lock: the loop may wait for it in Access or Completed.
         lock.unlock();
         MHD_resume_connection(request->connection);
@@ -345,6 +351,11 @@ void HttpListener::Stop() {
     // The workers answer every queued request (resuming its connection) and then end.
     for (auto& t : self.workers) t.join();
     self.workers.clear();
+    {
+        // The loop sends the answers made (a phone's closing message's among them) before it stops.
+        std::unique_lock lock(self.mutex);
+        self.cv.wait_for(lock, std::chrono::seconds(2), [&] { return self.unsent == 0; });
+    }
     if (self.sweeper.joinable()) self.sweeper.join();
     if (self.daemon != nullptr) MHD_stop_daemon(self.daemon);
     self.daemon = nullptr;

@@ -71,7 +71,6 @@ bool CopyFileOverwrite(const std::string& from, const std::string& to) {
         if (!ok) break;
     }
     ::close(in);
-    ok = SyncFile(out) && ok;
     ok = ::close(out) == 0 && ok;
     if (!ok) ::unlink(to.c_str());
     return ok;

@@ -10,7 +10,7 @@ namespace syncml::platform {
 bool FileExists(const std::string& path);
 
 // Copies a regular file to a fresh file at `to` (made by CreateFreshFile with
-// the mode PrivateModeFor(from)), flushed to the disk. False when the source
+// the mode PrivateModeFor(from)). False when the source
 // cannot be read or the target cannot be written completely; a target left
 // half written is removed.
 bool CopyFileOverwrite(const std::string& from, const std::string& to);

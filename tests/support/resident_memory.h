@@ -9,16 +9,17 @@
 
 namespace syncml::test {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SYNCML_TEST_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SYNCML_TEST_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SYNCML_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SYNCML_TEST_SANITIZED 1
 #endif
 #endif
-#ifdef SYNCML_TEST_ASAN
-// AddressSanitizer holds freed memory back (its quarantine): resident memory
-// says nothing there, and its leak check at exit takes the place of the measure.
+#ifdef SYNCML_TEST_SANITIZED
+// AddressSanitizer holds freed memory back (its quarantine) and ThreadSanitizer
+// keeps shadow memory for every byte touched: resident memory says nothing
+// there, and the sanitizers' own checks take the place of the measure.
 inline constexpr bool kMeasureMemory = false;
 #else
 inline constexpr bool kMeasureMemory = true;

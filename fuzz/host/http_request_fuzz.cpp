@@ -1,8 +1,11 @@
 // Fuzz target: the POST handling of `syncml-host serve`, in process and
 // without sockets. The first byte picks the Content-Type (bits 0-1), the
-// folder-per-phone mode (bit 2) and whether the POSTs alternate between two
-// peer addresses (bit 3); the rest is split at "\n%%\n" into at most 24 POST
-// bodies, handed one after the other to SyncServer::Answer. Sessions the
+// folder-per-phone mode (bit 2), whether the POSTs alternate between two
+// peer addresses (bit 3), whether they ignore the session address the
+// answers name (bit 4: always the base path, as a stranger would post) and
+// whether credentials are required (bit 5); the rest is split at "\n%%\n"
+// into at most 24 POST bodies, handed one after the other to
+// SyncServer::Answer, each posted where the last answer's RespURI says. Sessions the
 // bodies open run on the server's own threads against a small data folder;
 // a session whose phone falls silent ends after a short idle timeout. Every
 // answer must carry one of the statuses the server gives; the server must
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "core/sync_server.h"
+#include "host/resp_uri.h"
 
 namespace {
 
@@ -54,7 +58,7 @@ fs::path FreshData() {
 
 bool KnownStatus(int status) {
     switch (status) {
-        case 200: case 400: case 404: case 500: case 503: case 504: return true;
+        case 200: case 400: case 404: case 429: case 500: case 503: case 504: return true;
         default: return false;
     }
 }
@@ -80,11 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     serve.idleTimeout = std::chrono::milliseconds(30);
     serve.perPhone = (config & 4) != 0;
     serve.maxSessions = 2;
+    if (config & 32) {
+        serve.user = "guest";
+        serve.password = "s3cret";
+    }
     syncml::host::SyncServer server(serve);
     std::string error;
     if (!server.Prepare(error)) __builtin_trap();
+    std::string path = "/sync";
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         syncml::host::HttpPost post;
+        post.path = path;
         post.contentType = kContentTypes[config & 3];
         post.body.assign(bodies[i]);
         post.remoteAddr = (config & 8) && (i & 1) ? "127.0.0.2" : "127.0.0.1";
@@ -92,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!KnownStatus(answer.status)) __builtin_trap();
         // A 200 always carries a SyncML message back.
         if (answer.status == 200 && answer.body.empty()) __builtin_trap();
+        if ((config & 16) == 0 && answer.status == 200) path = syncml::test::NextPath(answer.body, path);
     }
     return 0;  // the server's destructor ends the sessions and joins their threads
 }

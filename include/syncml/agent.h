@@ -125,8 +125,18 @@ public:
     CxString GetAuthNonce() const { return m_strAuthNonce; }
     void SetAuthNonce(const char* nonce);
 
+    // The address the phone is to post its next message to. When set, every
+    // reply header the agent makes carries it as RespURI (a host gives each
+    // session an address of its own this way); NULL or "" (the default): the
+    // headers carry none. The text goes into the header as it is: a host
+    // passes no '<' or '&'.
+    void SetRespURI(const char* uri);
+
 protected:
     // Owned message buffer, made lazily; a copied agent starts without one.
+    // It is made zero-filled by the system (calloc), so that its pages take
+    // memory only once something is written to them: a buffer made at the
+    // size a phone announces costs what the phone really sends.
     class Buffer {
     public:
         Buffer() = default;
@@ -140,14 +150,23 @@ protected:
         // Makes the buffer at the given size when it does not exist; null when
         // the size is not positive or the memory cannot be had.
         unsigned char* Prepare(long long size);
+        // Zero-fills the bytes written since it was made or last cleared.
+        void Clear();
+        // Records that the first n bytes may have been written.
+        void Touched(long long n);
         void Reset() {
             m_bytes.reset();
             m_size = 0;
+            m_touched = 0;
         }
 
     private:
-        std::unique_ptr<unsigned char[]> m_bytes;
+        struct Free {
+            void operator()(unsigned char* p) const;
+        };
+        std::unique_ptr<unsigned char[], Free> m_bytes;
         int m_size = 0;
+        int m_touched = 0;
     };
 
     // The message transports of the agent classes: the base one and the
@@ -182,9 +201,13 @@ protected:
     int _LoadDatabase();
     // The send buffer (m_nMaxMsgSize bytes), zero-filled; n receives its size.
     unsigned char* _PrepareWriBuf(int& n);
-    // The receive buffer (4 x m_nMaxMsgSize bytes), zero-filled; n receives its size.
+    // The receive buffer (4 x m_nMaxMsgSize bytes), zero-filled; n receives its
+    // size. ReadMsg records how much of it a message took.
     unsigned char* _PrepareRevBuf(int& n);
     void _ResetBuf();
+    // Records that count bytes from `from` may have been written, when they
+    // lie in the receive buffer.
+    void _RevBufTouched(const unsigned char* from, long long count);
     // 1 when both zero-terminated strings are equal byte for byte, else 0.
     int _StringCompare(const char* a, const char* b);
 
@@ -244,6 +267,8 @@ protected:
     int m_nAlertCode;
     SSyncMLProgress m_progress;
     CxString m_strDevInf;
+    // The RespURI of every reply header; empty: none (SetRespURI).
+    CxString m_strRespURI;
     // The expected credentials (src/agent/auth_check.h); null: none are checked.
     // Shared between copies: the setting never changes, a new one replaces it.
     std::shared_ptr<const syncml::agent::AuthSetting> m_pAuth;

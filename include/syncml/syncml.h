@@ -15,3 +15,4 @@
 #include "syncml/elements.h"
 #include "syncml/san.h"
 #include "syncml/convert.h"
+#include "syncml/credentials.h"

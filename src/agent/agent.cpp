@@ -2,9 +2,9 @@
 // anchors and device information of the PC.
 #include "syncml/agent.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 
 #include "agent/protocol_values.h"
 #include "platform/environment.h"
@@ -115,6 +115,7 @@ CSyncMLAgent& CSyncMLAgent::operator=(const CSyncMLAgent& other) {
     m_nAlertCode = other.m_nAlertCode;
     m_progress = other.m_progress;
     m_strDevInf = other.m_strDevInf;
+    m_strRespURI = other.m_strRespURI;
     m_pAuth = other.m_pAuth;
     m_strAuthNonce = other.m_strAuthNonce;
     m_nAuthState = other.m_nAuthState;
@@ -219,6 +220,8 @@ void CSyncMLAgent::SetMaxObjSize(int n) {
     m_bUserMaxObjSize = true;
 }
 
+void CSyncMLAgent::SetRespURI(const char* uri) { m_strRespURI = Text(uri); }
+
 void CSyncMLAgent::SetMaxDeleteItem(int n) { m_nMaxDeleteItem = n; }
 void CSyncMLAgent::SetXMLCodec() { m_nCodec = 1; }
 void CSyncMLAgent::SetRawEncode() { m_bRawEncode = true; }
@@ -281,12 +284,25 @@ int CSyncMLAgent::_LoadDatabase() {
     return 1;
 }
 
+void CSyncMLAgent::Buffer::Free::operator()(unsigned char* p) const { std::free(p); }
+
 unsigned char* CSyncMLAgent::Buffer::Prepare(long long size) {
     if (m_bytes != nullptr) return m_bytes.get();
     if (size <= 0 || size > 0x7FFFFFFF) return nullptr;
-    m_bytes.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
+    m_bytes.reset(static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1)));
     m_size = m_bytes != nullptr ? static_cast<int>(size) : 0;
+    m_touched = 0;
     return m_bytes.get();
+}
+
+void CSyncMLAgent::Buffer::Clear() {
+    if (m_bytes != nullptr && m_touched > 0) std::memset(m_bytes.get(), 0, static_cast<std::size_t>(m_touched));
+    m_touched = 0;
+}
+
+void CSyncMLAgent::Buffer::Touched(long long n) {
+    if (n > m_size) n = m_size;
+    if (n > m_touched) m_touched = static_cast<int>(n);
 }
 
 unsigned char* CSyncMLAgent::_PrepareWriBuf(int& n) {
@@ -301,7 +317,7 @@ unsigned char* CSyncMLAgent::_PrepareRevBuf(int& n) {
     unsigned char* buf = m_pRevBuf.Prepare(4LL * m_nMaxMsgSize);
     if (buf == nullptr) return nullptr;
     n = m_pRevBuf.Size();
-    std::memset(buf, 0, static_cast<std::size_t>(n));
+    m_pRevBuf.Clear();
     return buf;
 }
 

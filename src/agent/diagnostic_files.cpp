@@ -62,60 +62,6 @@ void LogAgentError(Environment& env, const std::string& line) {
     AppendLogText(DumpPath(env, "Agent.log"), line, false);
 }
 
-std::string RedactCredentials(const std::string& xml) {
-    static const std::string kCredOpen = "<Cred>", kCredClose = "</Cred>";
-    static const std::string kDataOpen = "<Data>", kDataClose = "</Data>";
-    std::string out;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t cred = xml.find(kCredOpen, pos);
-        if (cred == std::string::npos) break;
-        const std::size_t credEnd = xml.find(kCredClose, cred);
-        const std::size_t limit = credEnd == std::string::npos ? xml.size() : credEnd;
-        std::size_t cursor = cred;
-        out.append(xml, pos, cred - pos);
-        while (true) {
-            const std::size_t data = xml.find(kDataOpen, cursor);
-            if (data == std::string::npos || data >= limit) break;
-            const std::size_t content = data + kDataOpen.size();
-            std::size_t dataEnd = xml.find(kDataClose, content);
-            if (dataEnd == std::string::npos || dataEnd > limit) dataEnd = limit;
-            out.append(xml, cursor, content - cursor);
-            out += kRedacted;
-            cursor = dataEnd;
-        }
-        out.append(xml, cursor, limit - cursor);
-        pos = limit;
-    }
-    out.append(xml, pos, std::string::npos);
-    return out;
-}
-
-std::vector<std::string> CredentialSecrets(const std::string& xml) {
-    static const std::string kCredOpen = "<Cred>", kCredClose = "</Cred>";
-    static const std::string kDataOpen = "<Data>", kDataClose = "</Data>";
-    std::vector<std::string> secrets;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t cred = xml.find(kCredOpen, pos);
-        if (cred == std::string::npos) break;
-        std::size_t limit = xml.find(kCredClose, cred);
-        if (limit == std::string::npos) limit = xml.size();
-        std::size_t cursor = cred;
-        while (true) {
-            const std::size_t data = xml.find(kDataOpen, cursor);
-            if (data == std::string::npos || data >= limit) break;
-            const std::size_t content = data + kDataOpen.size();
-            std::size_t end = xml.find(kDataClose, content);
-            if (end == std::string::npos || end > limit) end = limit;
-            if (end > content) secrets.push_back(xml.substr(content, end - content));
-            cursor = end;
-        }
-        pos = limit;
-    }
-    return secrets;
-}
-
 std::string MaskSecrets(const void* bytes, int count, const std::vector<std::string>& secrets) {
     std::string out(static_cast<const char*>(bytes), count > 0 ? static_cast<std::size_t>(count) : 0);
     for (const std::string& secret : secrets) {

@@ -34,6 +34,9 @@ void LogAgentError(Environment& env, const std::string& line);
 
 // The text with the data of every credential (the contents of <Data> inside
 // <Cred>) replaced by a fixed placeholder, so that no dump holds a secret.
+// The elements are found by reading the markup, whatever their spelling
+// (attributes, a name space prefix, white space before '>'); an unterminated
+// Data is taken to the end of its Cred or of the text (credential_scan.cpp).
 std::string RedactCredentials(const std::string& xml);
 
 // The data texts of every credential in an XML text (non-empty ones only).

@@ -1,6 +1,7 @@
 // Message transport: WriteMsg and ReadMsg of every agent class, the WBXML
 // codec calls, raw mode, wide-character data, device-information extraction
 // and the diagnostic dumps of each message.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -159,32 +160,27 @@ int CSyncMLAgent::_WriteMsgVariant(SYNCML_MSG_VARIANT which, unsigned char* xml,
     if (dumping) DumpBytes(env, v.writeBin, number, xml, len, secrets);
     if (text.empty()) return 0;
 
-    int capacity = 0;
-    unsigned char* out = _PrepareWriBuf(capacity);
-    if (out == nullptr) return 0;
-
-    int wireLen = 0;
+    // The message goes out from the bytes as made, never larger than the
+    // phone takes: no buffer of the announced size is made for it.
+    std::string wire;
     if (m_nCodec == 1) {
-        if (capacity < len) return 0;
-        std::memcpy(out, xml, static_cast<std::size_t>(len));
-        wireLen = len;
+        wire.assign(reinterpret_cast<const char*>(xml), static_cast<std::size_t>(len));
     } else if (m_nCodec == 2) {
         std::vector<std::string> blocks;
         if (m_bRawEncode) blocks = ExtractCDataBlocks(xml, len);
-        std::string wire;
         if (!EncodeWbxml(xml, len, m_nWBXMLVersion, wire)) {
             LogFailure(*m_pEnv, v.encodeFailure);
             return Fail(*this, Error(ErrorCode::kMalformed, "the PC's message could not be encoded as WBXML"));
         }
         if (!blocks.empty()) RestoreCDataBlocks(wire, blocks);
-        // An encoding that does not fit the send buffer fails the send rather
-        // than overrun it; message builders keep within the size beforehand.
-        if (wire.size() > static_cast<std::size_t>(capacity)) return 0;
-        std::memcpy(out, wire.data(), wire.size());
-        wireLen = static_cast<int>(wire.size());
     } else {
         return 0;
     }
+    // A message larger than the phone's size fails the send rather than go
+    // out; message builders keep within the size beforehand.
+    if (m_nMaxMsgSize < 1 || wire.size() > static_cast<std::size_t>(m_nMaxMsgSize)) return 0;
+    unsigned char* out = reinterpret_cast<unsigned char*>(wire.data());
+    const int wireLen = static_cast<int>(wire.size());
 
     if (dumping) {
         DumpText(env, v.writeTxt, number, text);
@@ -206,16 +202,22 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
         return 0;
     }
     if (buf == nullptr || capacity < 1) return 0;
+    // The receive buffer is cleared before the next message only as far as
+    // this one wrote into it (RevBufTouched).
+    unsigned char* const start = buf;
     if (m_callBack.m_pReceCallBack(m_callBack.m_pParam, buf, &len, kContentType) == 0) {
+        _RevBufTouched(start, capacity);
         LogFailure(*m_pEnv, v.readFailure);
         return Fail(*this, Error(ErrorCode::kReceiveFailed));
     }
     // A host that reports more bytes than the buffer holds (or a negative
     // count) cannot be trusted: nothing past the buffer is ever read.
     if (len < 0 || len > capacity) {
+        _RevBufTouched(start, capacity);
         return Fail(*this, Error(ErrorCode::kTooLarge, "the host reported " + std::to_string(len) +
                                                            " received bytes for a buffer of " + std::to_string(capacity)));
     }
+    _RevBufTouched(start, len + 1);
 
     Environment& env = *m_pEnv;
     const int number = env.readDumps;
@@ -285,6 +287,9 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
             if (output.size() > static_cast<std::size_t>(space)) return 0;
             std::memcpy(buf, output.data(), output.size());
             len = static_cast<int>(output.size());
+            // Zero-terminated as a fully cleared buffer left it, when there is room.
+            if (len < space) buf[len] = 0;
+            _RevBufTouched(buf, len + 1);
         }
     }
 
@@ -293,6 +298,7 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
         std::memcpy(buf, text.data(), text.size());
         buf[text.size()] = 0;
         len = static_cast<int>(text.size());
+        _RevBufTouched(buf, len + 1);
     }
 
     if (dumping) {
@@ -301,6 +307,15 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
         ++env.readDumps;
     }
     return 1;
+}
+
+void CSyncMLAgent::_RevBufTouched(const unsigned char* from, long long count) {
+    // Only a buffer that lies within the receive buffer is recorded (a caller
+    // may read into a buffer of its own).
+    const auto base = reinterpret_cast<std::uintptr_t>(m_pRevBuf.Get());
+    const auto at = reinterpret_cast<std::uintptr_t>(from);
+    if (base == 0 || at < base || at >= base + static_cast<std::uintptr_t>(m_pRevBuf.Size())) return;
+    m_pRevBuf.Touched(static_cast<long long>(at - base) + count);
 }
 
 bool CSyncMLAgent::_WBXML_To_XML(unsigned char* in, int len, unsigned char*& out, int& outLen, int indent) {

@@ -1,6 +1,8 @@
 // Folder and path helpers for a POSIX system.
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -49,7 +51,11 @@ std::string FolderOfPath(const std::string& path, bool keepSeparator) {
 bool MakeDir(const std::string& folder) {
     if (folder.empty()) return false;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    // Each missing folder is made for the user alone, whatever the umask.
+    const std::string parent = FolderOfPath(folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder, false);
+    if (!parent.empty() && !MakeDir(parent)) return false;
+    if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);
     return std::filesystem::is_directory(folder, ec);
 }
 

@@ -24,8 +24,9 @@ std::string TempFolder();
 // keepSeparator the '/' itself is kept. Empty when the path has no '/'.
 std::string FolderOfPath(const std::string& path, bool keepSeparator);
 
-// Creates a folder and every missing folder above it. True when the folder
-// exists afterwards.
+// Creates a folder and every missing folder above it, each with mode 0700
+// whatever the umask (folders that exist are left as they are). True when the
+// folder exists afterwards.
 bool MakeDir(const std::string& folder);
 
 // Joins a folder and a relative path with exactly one '/' between them.

@@ -79,7 +79,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
     const std::string temp = path + kTempSuffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = platform::CreateFreshFile(temp, platform::PrivateModeFor(path));
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
     ok = ok && platform::SyncFile(fd);

@@ -13,8 +13,9 @@ inline constexpr const char* kTempSuffix = ".tmp";
 // read (then `bytes` is unspecified).
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-// Writes `bytes` to path + kTempSuffix, flushes it to the disk and renames it
-// over `path`. True only when every step succeeded; on any failure the
+// Writes `bytes` to a fresh file path + kTempSuffix (created exclusively,
+// never through an existing file or link; mode 0600, or the tighter mode of
+// the file at `path`), flushes it to the disk and renames it over `path`. True only when every step succeeded; on any failure the
 // temporary file is removed and the file at `path` is left as it was.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 

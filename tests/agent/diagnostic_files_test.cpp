@@ -103,6 +103,20 @@ TEST(RedactCredentials, ReplacesOnlyCredentialData) {
         {"<Cred><Data>truncated", "<Cred><Data>" + R},
         {"<Cred></Cred><Data>x</Data>", "<Cred></Cred><Data>x</Data>"},
         {"", ""},
+        // Other spellings of the same elements: white space before '>', attributes (with a
+        // '>' inside a quoted value), name space prefixes, an end tag with white space.
+        {"<Cred ><Data >s1</Data ></Cred >", "<Cred ><Data >" + R + "</Data ></Cred >"},
+        {"<Cred\txmlns=\"syncml:SYNCML1.2\"><Data\nx=\"a>b\">s2</Data></Cred>",
+         "<Cred\txmlns=\"syncml:SYNCML1.2\"><Data\nx=\"a>b\">" + R + "</Data></Cred>"},
+        {"<s:Cred xmlns:s='syncml:SYNCML1.1'><s:Meta/><s:Data>s3</s:Data></s:Cred>",
+         "<s:Cred xmlns:s='syncml:SYNCML1.1'><s:Meta/><s:Data>" + R + "</s:Data></s:Cred>"},
+        // A CDATA section or a comment holding an end tag does not end the data early.
+        {"<Cred><Data><![CDATA[s4</Data>s5]]></Data></Cred>", "<Cred><Data>" + R + "</Data></Cred>"},
+        {"<Cred><!-- </Cred> --><Data>s6</Data></Cred>", "<Cred><!-- </Cred> --><Data>" + R + "</Data></Cred>"},
+        // An unterminated Data ends with its Cred; an empty Data or one of another name is no credential.
+        {"<Cred><Data>s7</Cred><Data>keep</Data>", "<Cred><Data>" + R + "</Cred><Data>keep</Data>"},
+        {"<Cred><Data/><Datum>keep</Datum></Cred>", "<Cred><Data/><Datum>keep</Datum></Cred>"},
+        {"<Credential><Data>keep</Data></Credential>", "<Credential><Data>keep</Data></Credential>"},
     };
     for (const auto& c : cases) EXPECT_EQ(RedactCredentials(c.in), c.out) << c.in;
 }

@@ -294,6 +294,31 @@ TEST_F(TransportDumps, EveryMessageIsDumpedWithoutItsCredentials) {
               std::string::npos);
 }
 
+// A phone's XML may spell the credential elements otherwise than the
+// library does; the dumps of what it sent still hold no secret.
+TEST_F(TransportDumps, CredentialsInOtherSpellingsStayOutOfTheDumps) {
+    SwitchOn();
+    agent_.SetXMLCodec();
+    const char* const spellings[] = {
+        "<Cred ><Meta><Type xmlns='syncml:metinf'>syncml:auth-basic</Type></Meta><Data >U0VDUkVUMQ==</Data ></Cred >",
+        "<Cred xmlns=\"SYNCML:SYNCML1.1\"><Data\tenc=\"b64\">U0VDUkVUMQ==</Data></Cred>",
+        "<p:Cred xmlns:p=\"syncml:SYNCML1.1\"><p:Data><![CDATA[U0VDUkVUMQ==]]></p:Data></p:Cred>",
+    };
+    for (const char* cred : spellings) {
+        SCOPED_TRACE(cred);
+        syncml::agent::ResetDumpCounters();
+        host_.incoming.push_back(std::string("<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncHdr><VerDTD>1.1</VerDTD>"
+                                             "<MsgID>1</MsgID>") + cred + "</SyncHdr><SyncBody></SyncBody></SyncML>");
+        std::string text;
+        ASSERT_EQ(Read(text), 1);
+        for (const char* name : {"SyncMLReadMsg_1.bin", "SyncMLReadMsg_1.txt"}) {
+            const std::string dump = Dump(name);
+            EXPECT_FALSE(dump.empty()) << name;
+            EXPECT_EQ(dump.find("U0VDUkVUMQ=="), std::string::npos) << name << ": " << dump;
+        }
+    }
+}
+
 TEST_F(TransportDumps, TheServerVariantUsesItsOwnNames) {
     SwitchOn();
     std::string doc = kDoc;

@@ -16,6 +16,7 @@
 
 #include "core/sync_peek.h"
 #include "core/sync_server.h"
+#include "host/http_phone.h"
 #include "phone_sim.h"
 #include "support/temp_home.h"
 
@@ -28,54 +29,13 @@ using syncml::host::ServeConfig;
 using syncml::host::SyncServer;
 using syncml::sim::Codec;
 using syncml::sim::SimulatedPhone;
+using syncml::test::Drive;
+using syncml::test::Exchange;
 using syncml::test::ReadFile;
 using syncml::test::WriteFile;
 
 const std::string kPcCard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nEND:VCARD\r\n";
 const std::string kPhoneCard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Moreau;Lucie\r\nEND:VCARD\r\n";
-
-// The phone's side of one session carried over HTTP.
-struct Exchange {
-    std::vector<int> httpStatus;
-    bool closingAcknowledged = false;
-};
-
-// Posts the phone's messages and hands the answers back to it until the
-// phone has seen the session complete (its closing message is posted too) or
-// has nothing more to say. `stopAfter` > 0: the phone falls silent after that
-// many messages.
-// `respell`, when given, rewrites each message before it is posted.
-Exchange Drive(SimulatedPhone& phone, httplib::Client& client, int stopAfter = 0,
-               const std::function<std::string(std::string)>& respell = nullptr) {
-    Exchange ex;
-    const char* type = syncml::sim::ContentTypeOf(phone.Config().codec);
-    for (int i = 0; i < 40; ++i) {
-        if (stopAfter > 0 && i == stopAfter) break;
-        std::vector<unsigned char> buf(1 << 20);
-        int len = static_cast<int>(buf.size());
-        if (!SimulatedPhone::Receive(&phone, buf.data(), &len, type)) break;
-        const bool closing = phone.SessionComplete();
-        std::string body(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
-        if (respell) body = respell(body);
-        auto res = client.Post("/sync", body, type);
-        if (!res) {
-            ex.httpStatus.push_back(-1);
-            break;
-        }
-        ex.httpStatus.push_back(res->status);
-        if (closing) {
-            ex.closingAcknowledged = res->status == 200;
-            break;
-        }
-        if (res->status != 200) {
-            ADD_FAILURE() << "HTTP " << res->status << ": " << res->body;
-            break;
-        }
-        SimulatedPhone::Send(&phone, reinterpret_cast<unsigned char*>(res->body.data()), static_cast<int>(res->body.size()),
-                             type);
-    }
-    return ex;
-}
 
 class Serve : public ::testing::Test {
 protected:
@@ -242,6 +202,7 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
         // The nonce of the last challenge was handed on too: the right password is accepted at once.
         {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},
     };
+    std::size_t seen = 0;  // log lines of the earlier steps
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
         SCOPED_TRACE(std::to_string(i) + ": " + step.password +
@@ -258,13 +219,22 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
             EXPECT_EQ(codes.size(), step.codes.size());
         }
         EXPECT_EQ(phone.SessionComplete(), step.ok) << ::testing::PrintToString(phone.Log().problems);
-        // The session's log line is written once the folder is.
+        // A refused try logs a line at once (no session starts for it); a session logs
+        // its line once the folder is written.
         const auto end = std::chrono::steady_clock::now() + 5s;
-        while (Log().size() <= i && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+        const auto done = [&] {
+            const auto log = Log();
+            return log.size() > seen && log.back().find(step.ok ? "result=ok" : "result=refused") != std::string::npos;
+        };
+        while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
         const auto log = Log();
-        ASSERT_EQ(log.size(), i + 1);
-        EXPECT_NE(log[i].find(step.ok ? "result=ok" : "result=failed"), std::string::npos) << log[i];
-        EXPECT_EQ(log[i].find("s3cret"), std::string::npos) << log[i];
+        ASSERT_TRUE(done()) << ::testing::PrintToString(log);
+        for (std::size_t line = seen; line < log.size(); ++line) {
+            const bool last = line + 1 == log.size();
+            EXPECT_NE(log[line].find(step.ok && last ? "result=ok" : "result=refused("), std::string::npos) << log[line];
+            EXPECT_EQ(log[line].find("s3cret"), std::string::npos) << log[line];
+        }
+        seen = log.size();
         EXPECT_EQ(FileContents("contacts").size(), step.files);
         EXPECT_EQ(contacts.items.size(), step.phoneItems);
     }

@@ -273,7 +273,8 @@ TEST_F(Interop, WrongPasswordFailsOnBothSidesRightPasswordSyncs) {
     Sync(run, "the right password again");
     ExpectInStep(k, "after the last good session", 4);
     const std::string log = server_.Log();
-    EXPECT_NE(log.find("result=failed"), std::string::npos) << log;
+    // A refused client never gets a session: each of its tries is logged as refused.
+    EXPECT_NE(log.find("result=refused(wrong credentials)"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
 }
 

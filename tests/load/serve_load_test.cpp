@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "core/sync_server.h"
+#include "host/resp_uri.h"
 #include "phone_sim.h"
+#include "support/resident_memory.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -31,22 +33,8 @@ using syncml::host::ServeConfig;
 using syncml::host::SyncServer;
 using syncml::sim::SimulatedPhone;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SYNCML_LOAD_SANITIZED 1
-#endif
-#endif
-#if (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)) && !defined(SYNCML_LOAD_SANITIZED)
-#define SYNCML_LOAD_SANITIZED 1
-#endif
-#ifdef SYNCML_LOAD_SANITIZED
-// AddressSanitizer holds freed memory back (its quarantine) and
-// ThreadSanitizer keeps shadow memory of its own: resident memory says nothing
-// there; the leak check of the AddressSanitizer build takes the measure's place.
-constexpr bool kMeasureMemory = false;
-#else
-constexpr bool kMeasureMemory = true;
-#endif
+using syncml::test::kMeasureMemory;
+using syncml::test::ResidentKb;
 
 constexpr int kPhones = 100;  // per phase; two sessions each
 constexpr int kConcurrent = 8;
@@ -71,14 +59,6 @@ int OpenFiles() {
     return n;
 }
 
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // One phone: its simulator and the number of sessions it completed.
 struct Phone {
@@ -96,17 +76,19 @@ bool Session(Phone& phone, int port) {
     sim.BeginPhoneSession("./contacts");
     const char* type = syncml::sim::ContentTypeOf(sim.Config().codec);
     std::vector<unsigned char> buf(1 << 18);
+    std::string path = "/sync";
     for (int i = 0; i < 40; ++i) {
         int len = static_cast<int>(buf.size());
         if (!SimulatedPhone::Receive(&sim, buf.data(), &len, type)) break;
         const bool closing = sim.SessionComplete();
-        auto res = client.Post("/sync", std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len)),
+        auto res = client.Post(path.c_str(), std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len)),
                                type);
         if (!res || res->status != 200) {
             phone.failure = res ? Numbered("HTTP ", res->status) + ": " + res->body : "no answer";
             return false;
         }
         if (closing) break;
+        path = syncml::test::NextPath(res->body, path);
         SimulatedPhone::Send(&sim, reinterpret_cast<unsigned char*>(res->body.data()),
                              static_cast<int>(res->body.size()), type);
     }

@@ -286,6 +286,23 @@ TEST_F(GenericSession, PcPackageFollowsThePhoneFinalAndTheClosingMapIsApplied) {
     EXPECT_EQ(contents.size(), 3u);
 }
 
+// With an address set by the host, every reply header names it as RespURI,
+// in its place after the Source; without one (the other tests) none does.
+TEST_F(GenericSession, EveryReplyHeaderCarriesTheRespUriWhenSet) {
+    agent.SetRespURI("http://192.0.2.1:8080/sync/0123456789abcdef0123456789abcdef");
+    transport.inbox = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
+                       PhoneMessage(2, PhoneSync(2, ""), true)};
+    agent.SyncWritePB();
+    ASSERT_GE(transport.sent.size(), 2u);
+    for (const std::string& sent : transport.sent) {
+        const std::size_t header = sent.find("</SyncHdr>");
+        const std::size_t resp =
+            sent.find("</Source><RespURI>http://192.0.2.1:8080/sync/0123456789abcdef0123456789abcdef</RespURI>");
+        EXPECT_LT(resp, header) << sent;
+        EXPECT_EQ(sent.find("<RespURI>", resp + 20), std::string::npos) << sent;
+    }
+}
+
 // A Final answer that asks something of the phone (Results for its Get) is
 // followed by the phone's closing package: its Map is applied and answered,
 // and the session ends with the phone's Final.

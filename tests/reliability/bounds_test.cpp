@@ -8,13 +8,16 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "support/resident_memory.h"
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
 #include "wbxml/wbxml.h"
@@ -240,12 +243,16 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
     // The heap of a minimal session: its buffers, its store, its reply.
     const Measure base = RunSession({kFirst}, true, true);
     const Measure baseWbxml = RunSession({Wbxml(kFirst)}, false, true);
+
     ASSERT_GT(base.received, 0u);
     ASSERT_GT(baseWbxml.received, 0u);
     // Parsed elements cost some ten times their text (20000 small Adds: 15 times).
     constexpr std::size_t kFactor = 24;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        // No store or backup of an earlier case: a session that finds the
+        // backup of a failed one recovers it, and that is not this case's cost.
+        std::filesystem::remove_all(home.data());
         const std::vector<std::string> messages = c.messages();
         ASSERT_FALSE(messages.empty());
         ASSERT_FALSE(messages[0].empty());
@@ -261,16 +268,27 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
     }
 }
 
-// Without a size fixed by the host, an announced message size makes the
-// buffers (receive: four times the size, send: once), taken at a ceiling of
-// 16 MB: a fixed bound of about 80 MB, whatever number the phone announces.
-TEST(SessionBounds, AnAnnouncedMessageSizeIsTakenUpToItsCeiling) {
+// Without a size fixed by the host, an announced message size sets the size
+// of the receive buffer (four times the size, taken up to 16 MB); the buffer's
+// pages take memory only as a message fills them, and what the PC sends goes
+// out without a buffer of that size: a session that announces 2,000,000,000
+// costs resident memory for what it sends, not for what it announces. The
+// buffers come from calloc, which the counting above does not see, so the
+// process's resident peak (VmHWM) is measured.
+TEST(SessionBounds, AnAnnouncedMessageSizeCostsWhatArrives) {
     syncml::test::TempHome home;
     const std::string first = Header("<Meta><MaxMsgSize xmlns=\"syncml:metinf\">2000000000</MaxMsgSize></Meta>") +
                               "<SyncBody>" + Alert() + "<Final/></SyncBody></SyncML>";
+    RunSession({first, SyncMessage(Add(0, "", "x"))}, true, false);  // warm: threads' arenas, lazy tables
+    const long before = syncml::test::ResidentKb();
+    ASSERT_TRUE(syncml::test::ResetResidentPeak());
     const Measure m = RunSession({first, SyncMessage(Add(0, "", "x"))}, true, false);
-    EXPECT_LE(m.peakExtra, 5u * 16 * 1024 * 1024 + (4u << 20));
-    std::printf("announced 2000000000: heap peak %zu bytes\n", m.peakExtra);
+    const long peak = syncml::test::StatusKb("VmHWM:");
+    std::printf("announced 2000000000: counted heap peak %zu bytes, resident %ld KB before, peak %ld KB\n",
+                m.peakExtra, before, peak);
+    if (syncml::test::kMeasureMemory) {
+        EXPECT_LT(peak - before, 4 * 1024) << "KB resident for a session that announced 2,000,000,000";
+    }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/sync_server.h"
+#include "host/resp_uri.h"
 #include "phone_sim.h"
 #include "support/temp_home.h"
 
@@ -32,15 +34,21 @@ std::unique_ptr<SimulatedPhone> MakePhone(const std::string& id, const std::stri
     return phone;
 }
 
-// The phone's next message, posted; the answer goes back to the phone when it is one.
+// Where each phone posts next: its session's address, once the server named it.
+std::map<const SimulatedPhone*, std::string> g_paths;
+
+// The phone's next message, posted where the server's last answer to it said;
+// the answer goes back to the phone when it is one.
 HttpAnswer Post(SyncServer& server, SimulatedPhone& phone) {
+    std::string& path = g_paths.try_emplace(&phone, "/sync").first->second;
     std::vector<unsigned char> buf(1 << 18);
     int len = static_cast<int>(buf.size());
     const char* type = syncml::sim::ContentTypeOf(phone.Config().codec);
     if (!SimulatedPhone::Receive(&phone, buf.data(), &len, type)) return {0, "the phone has nothing to say", ""};
     HttpAnswer a = server.Answer({type, std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len)),
-                                  "127.0.0.1"});
+                                  "127.0.0.1", path, "", false});
     if (a.status == 200) {
+        path = syncml::test::NextPath(a.body, path);
         SimulatedPhone::Send(&phone, reinterpret_cast<unsigned char*>(a.body.data()), static_cast<int>(a.body.size()),
                              type);
     }
@@ -52,7 +60,10 @@ bool Complete(SyncServer& server, SimulatedPhone& phone) {
     for (int i = 0; i < 20; ++i) {
         const bool closing = phone.SessionComplete();
         if (Post(server, phone).status != 200) return false;
-        if (closing) return true;
+        if (closing) {
+            g_paths.erase(&phone);  // its next session starts at the server's URL
+            return true;
+        }
     }
     return false;
 }

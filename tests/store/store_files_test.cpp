@@ -195,12 +195,6 @@ struct SaveObstacle {
 const SaveObstacle kObstacles[] = {
     {"temporary path is a folder",
      [](const fs::path& store) { return fs::create_directory(store.string() + ".tmp"); }},
-    {"disk full while writing",
-     [](const fs::path& store) {
-         if (!fs::exists("/dev/full")) return false;
-         fs::create_symlink("/dev/full", store.string() + ".tmp");
-         return true;
-     }},
     {"store path is a folder with content",
      [](const fs::path& store) {
          fs::remove(store);
@@ -229,7 +223,7 @@ TEST_P(SaveFailure, ReportsFailureAndKeepsThePreviousFile) {
     const fs::path path = store._GetSaveFileName();
     const std::string before = ReadFile(path);
 
-    if (!GetParam().place(path)) GTEST_SKIP() << "obstacle cannot be set up here (running as root or no /dev/full)";
+    if (!GetParam().place(path)) GTEST_SKIP() << "obstacle cannot be set up here (running as root)";
     const bool storeIsFolder = fs::is_directory(path);
     store.UpdateAnchor("B2");
     EXPECT_EQ(store.Save(), 0);
@@ -250,6 +244,40 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveFailure, testing::ValuesIn(kObstacles),
                              }
                              return name;
                          });
+
+// A link planted at the name of a temporary file (store or backup copy) is
+// never written through, whatever it points at: the file is made fresh beside
+// it. Store files are 0600 and new folders 0700 whatever the umask; a tighter
+// mode the user gave a file is kept.
+TEST(StoreFiles, TemporaryFilesAreFreshAndPrivate) {
+    TempHome home;
+    const mode_t oldMask = ::umask(0);
+    StoreProbe store;
+    FillGolden(store);
+    ASSERT_EQ(store.Save(), 1);
+    const fs::path path = store._GetSaveFileName();
+    const fs::path backup = store._GetBackupFileName();
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(StoreFolder(home)).permissions(), fs::perms::owner_all);
+
+    const fs::path victim = home.root() / "victim";
+    WriteFile(victim, "not yours");
+    for (const fs::path& temp : {fs::path(path.string() + ".tmp"), fs::path(backup.string() + ".tmp")}) {
+        fs::create_symlink(victim, temp);
+        // Backup copies the store over its temporary name, Save writes its own.
+        ASSERT_EQ(store.Backup(), 1) << temp;
+        store.UpdateAnchor("B2");
+        ASSERT_EQ(store.Save(), 1) << temp;
+        EXPECT_EQ(ReadFile(victim), "not yours") << temp;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << temp;
+    }
+    EXPECT_EQ(fs::status(backup).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::permissions(path, fs::perms::owner_read);
+    ASSERT_EQ(store.Save(), 1);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read);
+    ::umask(oldMask);
+}
 
 TEST(StoreFiles, SaveFailsWhenTheDataFolderIsAFile) {
     TempHome home;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -34,6 +35,15 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
     return true;
 }
 
+// A whole file's text (a certificate or key); false when it cannot be read or is empty.
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) text.clear();
+    if (text.empty()) error = "cannot read " + path;
+    return !text.empty();
+}
+
 int AuthType(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     if (name == "basic") return CSyncMLAgent::SYNCML_AUTH_BASIC;
@@ -58,6 +68,18 @@ int RunServeCommand(const ServeOptions& options) {
         return Fail("serve", error);
     }
     config.auth = AuthType(options.auth);
+    // Without credentials anyone who reaches the server reads and changes the
+    // folder: only this machine may, unless the user says otherwise.
+    if (config.user.empty() && !IsLoopbackAddress(options.bind) && !options.insecureNoAuth) {
+        return Fail("serve", "refusing to listen on " + options.bind +
+                                 " without credentials: anyone on that network could read and change " + options.data +
+                                 ". Give --user and --password-file (and --tls-cert/--tls-key for HTTPS), or "
+                                 "--insecure-no-auth if every host that can reach it is trusted");
+    }
+    if (!options.tlsCert.empty() && (!ReadTextFile(options.tlsCert, config.tlsCert, error) ||
+                                     !ReadTextFile(options.tlsKey, config.tlsKey, error))) {
+        return Fail("serve", error);
+    }
     config.once = options.once;
     config.idleTimeout = std::chrono::seconds(options.timeout);
     config.perPhone = options.perPhone;
@@ -81,10 +103,12 @@ int RunServeCommand(const ServeOptions& options) {
         sigwait(&stopSignals, &signal);
         server.Stop();
     });
-    std::cerr << "syncml-host serve: listening on http://" << options.bind << ":" << server.Port() << "/ (profile "
+    std::cerr << "syncml-host serve: listening on " << (config.tlsCert.empty() ? "http" : "https") << "://"
+              << (options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind) << ":" << server.Port() << "/ (profile "
               << profile->name << ", data " << options.data
               << (config.user.empty() ? std::string() : ", credentials of user " + config.user + " required (" +
                                                             options.auth + ")")
+              << (config.user.empty() && !IsLoopbackAddress(options.bind) ? "; WITHOUT credentials: anyone who reaches it reads and changes the folder" : "")
               << ")" << std::endl;
     server.Run();
     pthread_kill(signalWaiter.native_handle(), SIGTERM);  // ends the wait when Run ended for another reason

@@ -42,9 +42,29 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
     password->needs(user);
     passwordFile->needs(user);
     passwordFile->excludes(password);
-    serve->footer("With --user, every phone session must give that user's credentials (Basic or MD5 digest, as --auth "
-                  "says): a phone without them or with a wrong password is refused and nothing of its data is "
-                  "taken. Without --user any credentials are accepted. Binds 127.0.0.1 unless --bind says otherwise.");
+    serve->add_option("--tls-cert", s->tlsCert, "PEM certificate: serve HTTPS only (with --tls-key)");
+    auto* tlsKey = serve->add_option("--tls-key", s->tlsKey, "PEM private key of --tls-cert");
+    tlsKey->needs(serve->get_option("--tls-cert"));
+    serve->get_option("--tls-cert")->needs(tlsKey);
+    serve->add_flag("--insecure-no-auth", s->insecureNoAuth,
+                    "Allow an address beyond loopback without --user: anyone who reaches it reads and changes "
+                    "the folder");
+    serve->footer(
+        "What is checked: with --user, the first message of every session must carry that user's credentials "
+        "(MD5 digest or Basic, as --auth says; a phone without them is challenged, MD5 unless only basic is "
+        "taken). Nothing is made for a phone before they pass: no session, no store, no folder. Wrong "
+        "credentials are throttled per client address (10 tries, then a wait that doubles, up to 10 minutes; "
+        "HTTP 429). Every later message of a session must go to the session's own address, which the server "
+        "hands the phone as RespURI (/sync/<128-bit random token>) and must carry the session's Source and "
+        "SessionID. Without --user any phone is served unseen, so the server binds beyond loopback only with "
+        "--user or --insecure-no-auth. Limits whatever a client sends: bodies up to 16 MiB (1 MiB for a "
+        "session's first message), announced or chunked; compressed bodies refused (415); 16 connections per "
+        "address; a connection silent for 15 s is closed, headers must be in within 20 s and a body within "
+        "60 s.\n"
+        "To reach it from a phone on your network: --bind <the PC's LAN address> --user U --password-file F, "
+        "and --tls-cert/--tls-key when the phone speaks HTTPS (Basic credentials travel in clear over HTTP; "
+        "MD5 ones do not reveal the password but the data does travel in clear). Files it writes are 0600 "
+        "and its folders 0700.");
     serve->add_flag("--once", s->once, "Stop after one session");
     serve->add_flag("--per-phone", s->perPhone,
                     "Give each phone a folder of its own, DATA/<phone id>/, and serve several phones at once");

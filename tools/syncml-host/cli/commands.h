@@ -36,6 +36,8 @@ struct ServeOptions {
     int timeout = 60;  // seconds a session waits for the phone's next message
     bool perPhone = false;  // a folder per phone, several phones at once
     int sessions = 8;       // with perPhone: sessions at once
+    std::string tlsCert, tlsKey;  // PEM files: HTTPS only
+    bool insecureNoAuth = false;  // allows an address beyond loopback without credentials
 };
 
 // The engines behind `demo` and `serve`. An empty function means the build has

@@ -97,7 +97,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     std::string tempName(".");
     tempName.append(path.filename().string()).append(".tmp");
     std::filesystem::path temp = path.parent_path() / tempName;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    struct stat old {};
+    const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 0600) : 0600;
+    constexpr int kFresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temp.c_str(), kFresh, mode);
+    if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) fd = ::open(temp.c_str(), kFresh, mode);
+    if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        fd = -1;
+    }
     if (fd < 0) {
         error = "cannot create " + temp.string() + ": " + std::strerror(errno);
         return false;
@@ -126,6 +135,25 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         error = "cannot replace " + path.string() + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MakePrivateFolders(const std::filesystem::path& folder, std::error_code& ec) {
+    ec.clear();
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !MakePrivateFolders(parent, ec)) return false;
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        ::chmod(folder.c_str(), 0700);
+    } else if (errno != EEXIST) {
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    ec.clear();
+    if (!std::filesystem::is_directory(folder, ec)) {
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
         return false;
     }
     return true;

@@ -41,8 +41,15 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::str
 
 // Writes the bytes to "<folder>/.<name>.tmp", flushes them to disk and renames
 // the temporary file over `path`, so that a reader sees either the old or the
-// new file, never a part. false with a one-line reason in `error` (the old
-// file, if any, is then unchanged).
+// new file, never a part. The temporary file is created fresh and exclusively
+// (O_CREAT|O_EXCL|O_NOFOLLOW: never through a file or link that was already
+// at its name; a leftover there is unlinked first), with mode 0600, or the
+// tighter mode of the file at `path`, whatever the umask. false with a
+// one-line reason in `error` (the old file, if any, is then unchanged).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// Creates a folder and the missing ones above it, each 0700 whatever the
+// umask (folders that exist keep their mode). false with `ec` set.
+bool MakePrivateFolders(const std::filesystem::path& folder, std::error_code& ec);
 
 }  // namespace syncml::host

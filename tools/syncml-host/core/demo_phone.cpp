@@ -97,7 +97,7 @@ bool SaveDemoPhone(const fs::path& file, syncml::sim::SimulatedPhone& phone, std
         return false;
     }
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    MakePrivateFolders(file.parent_path(), ec);
     return WriteFileAtomically(file, text, error);
 }
 
@@ -113,7 +113,7 @@ bool MakeSampleFolder(const fs::path& data, std::string& error) {
     std::error_code ec;
     for (const auto& [name, content] : files) {
         const fs::path path = data / name;
-        fs::create_directories(path.parent_path(), ec);
+        MakePrivateFolders(path.parent_path(), ec);
         if (ec) {
             error = "cannot create " + path.parent_path().string() + ": " + ec.message();
             return false;

@@ -142,7 +142,7 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
 
 bool SaveIndex(const std::filesystem::path& path, const FolderIndex& index, std::string& error) {
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    MakePrivateFolders(path.parent_path(), ec);
     if (ec) {
         error = "cannot create " + path.parent_path().string() + ": " + ec.message();
         return false;

@@ -57,7 +57,7 @@ public:
 
     bool Write(const std::string& name, const std::string& content, std::string& error) {
         std::error_code ec;
-        std::filesystem::create_directories(plan_.folder, ec);
+        MakePrivateFolders(plan_.folder, ec);
         if (!WriteFileAtomically(plan_.folder / name, content, error)) return false;
         report_.written.push_back(name);
         return true;

@@ -74,7 +74,7 @@ std::filesystem::path StoresFolder(const std::filesystem::path& dataDir) {
 bool UseStoresOf(const std::filesystem::path& dataDir, std::string& error) {
     std::error_code ec;
     auto folder = std::filesystem::absolute(StoresFolder(dataDir), ec);
-    if (!ec) std::filesystem::create_directories(folder, ec);
+    if (!ec) MakePrivateFolders(folder, ec);
     if (ec) {
         error = "cannot create " + StoresFolder(dataDir).string() + ": " + ec.message();
         return false;

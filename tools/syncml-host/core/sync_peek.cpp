@@ -141,6 +141,12 @@ bool PeekMessage(std::string_view xml, MessagePeek& peek) {
     peek.targetUri = TextAt(xml, header, {"Target", "LocURI"});
     peek.sourceUri = TextAt(xml, header, {"Source", "LocURI"});
     if (peek.msgId.empty()) return false;
+    Range cred;
+    if (FindElement(xml, header, "Cred", cred)) {
+        peek.hasCred = true;
+        peek.credType = TextAt(xml, cred, {"Meta", "Type"});
+        peek.credData = TextAt(xml, cred, {"Data"});
+    }
     Range alert;
     if (FindElement(xml, {header.second, xml.size()}, "SyncBody", body) && FindElement(xml, body, "Alert", alert)) {
         peek.hasAlert = true;
@@ -169,7 +175,7 @@ const DatastoreInfo* DatastoreForUri(std::string_view uri) {
     return nullptr;
 }
 
-std::string RefusalReply(const MessagePeek& peek, int alertCode) {
+std::string RefusalReply(const MessagePeek& peek, int alertCode, int headerCode, const std::string& chal) {
     const bool v12 = peek.verDtd == "1.2";
     std::string x = std::string("<SyncML xmlns=\"SYNCML:SYNCML") + (v12 ? "1.2" : "1.1") + "\"><SyncHdr>";
     x += "<VerDTD>" + std::string(v12 ? "1.2" : "1.1") + "</VerDTD><VerProto>SyncML/" + (v12 ? "1.2" : "1.1") +
@@ -179,7 +185,7 @@ std::string RefusalReply(const MessagePeek& peek, int alertCode) {
     x += "<Source><LocURI>" + Escaped(peek.targetUri) + "</LocURI></Source></SyncHdr><SyncBody>";
     x += "<Status><CmdID>1</CmdID><MsgRef>" + Escaped(peek.msgId) + "</MsgRef><CmdRef>0</CmdRef><Cmd>SyncHdr</Cmd>";
     x += "<TargetRef>" + Escaped(peek.targetUri) + "</TargetRef><SourceRef>" + Escaped(peek.sourceUri) +
-         "</SourceRef><Data>200</Data></Status>";
+         "</SourceRef>" + chal + "<Data>" + std::to_string(headerCode) + "</Data></Status>";
     if (peek.hasAlert) {
         x += "<Status><CmdID>2</CmdID><MsgRef>" + Escaped(peek.msgId) + "</MsgRef><CmdRef>" +
              Escaped(peek.alertCmdId) + "</CmdRef><Cmd>Alert</Cmd>";

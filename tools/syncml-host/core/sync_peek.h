@@ -20,6 +20,9 @@ struct MessagePeek {
     std::string msgId;
     std::string targetUri;     // header Target (the server)
     std::string sourceUri;     // header Source (the phone)
+    bool hasCred = false;      // the header has a Cred
+    std::string credType;      // its Meta Type ("" when none)
+    std::string credData;      // its Data
     bool hasAlert = false;     // the body has an Alert
     std::string alertCmdId;
     std::string alertCode;     // its Data
@@ -47,8 +50,9 @@ bool PeekMessage(std::string_view xml, MessagePeek& peek);
 // an unknown name is never guessed.
 const DatastoreInfo* DatastoreForUri(std::string_view uri);
 
-// A complete reply to `peek`'s message: Status 200 for its header and, when
-// it has an Alert, `alertCode` for that Alert; Final. XML text.
-std::string RefusalReply(const MessagePeek& peek, int alertCode);
+// A complete reply to `peek`'s message: Status `headerCode` for its header
+// (with `chal`, a Chal element, when given) and, when it has an Alert,
+// `alertCode` for that Alert; Final. XML text.
+std::string RefusalReply(const MessagePeek& peek, int alertCode, int headerCode = 200, const std::string& chal = "");
 
 }  // namespace syncml::host

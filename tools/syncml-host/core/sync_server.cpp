@@ -1,9 +1,8 @@
 // The HTTP server of `serve` and its phone sessions.
 #include "core/sync_server.h"
 
-#include <httplib.h>
-
 #include <condition_variable>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -11,11 +10,14 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <utility>
 
+#include "core/log_escape.h"
 #include "core/phone_channel.h"
 #include "core/safe_name.h"
+#include "core/serve_gate.h"
 #include "core/sync_peek.h"
 #include "syncml/data_folder.h"
 
@@ -30,6 +32,8 @@ constexpr std::chrono::milliseconds kReplyLimit{120000};
 constexpr std::chrono::milliseconds kFinishLimit{10000};
 // Most ended sessions whose closing messages are still acknowledged.
 constexpr std::size_t kFinishedKept = 4096;
+// The largest body taken where no session is (a session's first message).
+constexpr std::size_t kFirstMessageLimit = 1024 * 1024;
 // With --once: how long the server waits for the closing message of the phone after the session.
 constexpr std::chrono::milliseconds kClosingGrace{3000};
 
@@ -64,10 +68,12 @@ void CanonicalXml(std::string& xml) {
 }
 
 struct PhoneSession {
-    std::string key;
+    std::string token;  // the session's own address: /sync/<token>
+    std::string key;    // the phone's address and SessionID
     std::string device;  // the phone's address
-    bool challenged = false;  // the agent's last answer challenged the phone's credentials
-    std::string peer;  // address and device
+    std::string respUri;  // the full address handed to the phone
+    std::string nonce;    // the nonce the phone's credential was made with (MD5)
+    std::string peer;  // address and device, escaped for the log
     std::filesystem::path data;  // the data folder of this session
     const DatastoreInfo* datastore = nullptr;
     WireCodec codec = WireCodec::Wbxml;
@@ -120,6 +126,38 @@ std::string PhoneFolderName(const std::string& phone) {
     return stem + suffix;
 }
 
+// 128 bits from the system's random source, as hex: a session's address.
+std::string NewToken() {
+    std::random_device source;
+    static const char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 8; ++i) {
+        const unsigned v = source();
+        for (int b = 0; b < 4; ++b) token += kHex[(v >> (4 * b)) & 15];
+    }
+    return token;
+}
+
+// The session address in a request path: its last segment when that has the
+// form of a token (32 hex digits), else "".
+std::string TokenOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.size() != 32) return "";
+    for (char c : last) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
+    }
+    return last;
+}
+
+// A Host header that can go into a RespURI as it is (a host name or address and a port).
+bool PlainHost(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+}
+
 HttpAnswer Text(int status, std::string body) {
     HttpAnswer a;
     a.status = status;
@@ -132,16 +170,17 @@ HttpAnswer Text(int status, std::string body) {
 struct SyncServer::Impl {
     ServeConfig config;
     const Profile* profile = nullptr;
-    httplib::Server http;
+    std::unique_ptr<ServeGate> gate;
+    std::unique_ptr<HttpListener> http;
     int port = 0;
 
     std::mutex mutex;
     std::condition_variable cv;
-    std::map<std::string, std::unique_ptr<PhoneSession>> live;  // running sessions by key
-    // Keys of the sessions that ended well, oldest first, with when they
-    // ended: their phones' closing messages are acknowledged. A key is kept
+    std::map<std::string, std::unique_ptr<PhoneSession>> live;  // running sessions by token
+    // Tokens of the sessions that ended well, oldest first, with when they
+    // ended: their phones' closing messages are acknowledged. A token is kept
     // for the idle timeout (a closing message comes sooner or never), however
-    // many sessions end meanwhile, up to kFinishedKept keys.
+    // many sessions end meanwhile, up to kFinishedKept tokens.
     std::deque<std::pair<std::string, Clock::time_point>> finished;
     bool Finished(const std::string& key) const {
         return std::any_of(finished.begin(), finished.end(), [&](const auto& f) { return f.first == key; });
@@ -154,8 +193,6 @@ struct SyncServer::Impl {
     bool closingAnswered = false;
     bool stopping = false;
     Clock::time_point lastEnd;
-    std::mutex nonceMutex;
-    std::map<std::string, std::string> nonces;  // phone address -> nonce of its next MD5 credential
 
     void Log(const std::string& line) {
         if (config.log) config.log(UtcNow() + " " + line);
@@ -178,11 +215,10 @@ struct SyncServer::Impl {
     bool Full() const {
         return config.perPhone && static_cast<int>(live.size()) >= std::max(1, config.maxSessions);
     }
-    // The running session of `device` that challenged its credentials and waits
-    // for its new try. Caller holds the lock.
-    PhoneSession* Challenged(const std::string& device) {
-        for (auto& [key, s] : live) {
-            if (s->challenged && s->device == device) return s.get();
+    // The running session of a phone's address and SessionID. Caller holds the lock.
+    PhoneSession* WithKey(const std::string& key) {
+        for (auto& [token, s] : live) {
+            if (s->key == key) return s.get();
         }
         return nullptr;
     }
@@ -191,9 +227,13 @@ struct SyncServer::Impl {
     }
 
     HttpAnswer Answer(const HttpPost& post);
+    // A session for a first message that passed the gate; null channel with `refusal` set when none can start.
+    std::shared_ptr<PhoneChannel> Open(const HttpPost& post, const MessagePeek& peek, const std::string& nonce,
+                                       std::unique_lock<std::mutex>& lock, HttpAnswer& refusal,
+                                       const std::function<HttpAnswer(int, const std::string&)>& reply);
     void RunSession(PhoneSession* session);
-    // The profile of one session: the server's, with the credentials check when configured.
-    Profile SessionProfile(const std::string& device);
+    // The profile of one session: the server's, with its address and the credentials check when configured.
+    Profile SessionProfile(const PhoneSession& session);
 };
 
 HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
@@ -208,105 +248,81 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
     std::string body = post.body;
     if (codec == WireCodec::Xml) CanonicalXml(body);
     const std::string key = peek.sourceUri + "\n" + peek.sessionId;
-    const std::string peer = post.remoteAddr + " " + peek.sourceUri;
-    auto reply = [&](int code, const std::string& why) {
+    const std::string peer = LogField(post.remoteAddr) + " " + LogField(peek.sourceUri);
+    auto reply = [&](int code, const std::string& why, int headerCode = 200, const std::string& chal = "") {
         HttpAnswer a;
-        if (!MessageBytes(codec, RefusalReply(peek, code), a.body)) return Text(500, "");
+        if (!MessageBytes(codec, RefusalReply(peek, code, headerCode, chal), a.body)) return Text(500, "");
         a.contentType = ContentTypeOf(codec);
-        if (!why.empty()) Log("peer=" + peer + " datastore=" + peek.alertTarget + " result=refused(" + why + ")");
+        if (!why.empty()) {
+            Log("peer=" + peer + " datastore=" + LogField(peek.alertTarget) + " result=refused(" + LogText(why) + ")");
+        }
         return a;
     };
+    // A phone's first message (MsgID 1 with a sync Alert) always opens a new
+    // session, also at the address of one that ended: a client killed
+    // mid-session starts its next one under the same SessionID.
+    const bool opening = peek.msgId == "1" && peek.hasAlert;
+    const std::string token = TokenOf(post.path);
 
     std::shared_ptr<PhoneChannel> channel;
     {
         std::unique_lock lock(mutex);
         if (stopping) return Text(503, "");
-        // A phone's first message (MsgID 1 with a sync Alert) always opens a
-        // new session, even under the SessionID of one that ended: a client
-        // killed mid-session starts its next one under the same SessionID.
-        const bool opening = peek.msgId == "1" && peek.hasAlert;
-        if (opening) ForgetFinished(key);
-        const auto running = live.find(key);
+        const auto running = token.empty() ? live.end() : live.find(token);
+        if (running != live.end() && running->second->key != key) {
+            // The session's address with another phone's or session's header:
+            // it neither joins nor ends the session.
+            return Text(400, "the message does not belong to the session at this address\n");
+        }
         const bool late = !opening && ((running != live.end() && running->second->channel->Ended()) ||
-                                       Finished(key));
+                                       (!token.empty() && Finished(token)));
         if (late) {
             // The phone's closing message after the PC's final package: acknowledged.
             peek.hasAlert = false;
             closingAnswered = true;
             cv.notify_all();
             return reply(200, "");
-        } else if (PhoneSession* waiting = peek.hasAlert ? Challenged(peek.sourceUri) : nullptr) {
-            // The phone's new try after a challenge, also when it starts over
-            // with a new SessionID (as some clients do): it belongs to the
-            // session that challenged it, which waits for it.
-            if (waiting->key != key) {
-                auto node = live.extract(waiting->key);
-                node.key() = key;
-                waiting->key = key;
-                live.insert(std::move(node));
-            }
-            waiting->challenged = false;
-            channel = waiting->channel;
-        } else if (running != live.end() && !opening) {
-            running->second->challenged = false;
+        }
+        if (running != live.end() && !opening) {
             channel = running->second->channel;
+        } else if (!token.empty() && !opening) {
+            return Text(404, "no session at this address: it has ended\n");
         } else if (!peek.hasAlert) {
-            return Text(400, "no session: the first message of a session carries a sync Alert\n");
+            return Text(400, "no session: the first message of a session carries a sync Alert, later messages "
+                             "go to the session's address (RespURI)\n");
         } else {
             const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
             if (datastore == nullptr) return reply(404, "unknown datastore");
-            // The phone gave up its running session and opens a new one: the old
-            // one ends as failed (its store is put back) before the new one starts.
-            if (running != live.end()) {
-                running->second->channel->Close();
-                cv.wait_for(lock, kFinishLimit, [&] { return live.find(key) == live.end(); });
-            }
-            // A session whose agent is done only writes the folder: wait for
-            // it, when it holds this phone's folder or the last free place.
-            cv.wait_for(lock, kFinishLimit, [&] {
-                PhoneSession* other = Blocking(peek.sourceUri);
-                if (other != nullptr) return !other->channel->Ended();
-                if (!Full()) return true;
-                for (auto& [k, s] : live) {
-                    if (s->channel->Ended()) return false;
+            lock.unlock();
+            const ServeGate::Verdict verdict = gate->Check(post.remoteAddr, peek);
+            switch (verdict.kind) {
+                case ServeGate::Verdict::Pass: break;
+                case ServeGate::Verdict::Challenge:
+                case ServeGate::Verdict::Refuse:
+                    return reply(verdict.code, verdict.why, verdict.code, verdict.chal);
+                case ServeGate::Verdict::Wait: {
+                    Log("peer=" + peer + " datastore=" + LogField(peek.alertTarget) + " result=refused(" +
+                        verdict.why + ")");
+                    HttpAnswer a = Text(429, "too many wrong credentials: try again later\n");
+                    a.retryAfter = verdict.retryAfter;
+                    return a;
                 }
-                return true;
-            });
-            if (stopping) return Text(503, "");
-            if (Blocking(peek.sourceUri) != nullptr) {
-                return reply(503, config.perPhone ? "another session of this phone is running"
-                                                  : "another session is running");
             }
-            if (Full()) return reply(503, "too many sessions");
-            if (config.once && sessionsEnded > 0) return reply(503, "the server is stopping");
-            // The old session put its key among the ended ones only now: the
-            // new session's messages are not late messages of that one.
-            ForgetFinished(key);
-            closingAnswered = false;
-            auto session = std::make_unique<PhoneSession>();
-            session->key = key;
-            session->device = peek.sourceUri;
-            session->peer = peer;
-            session->data = DataOf(peek.sourceUri);
-            session->datastore = datastore;
-            session->codec = codec;
-            session->channel = std::make_shared<PhoneChannel>(config.idleTimeout);
-            channel = session->channel;
-            PhoneSession* raw = session.get();
-            live.emplace(key, std::move(session));
-            raw->thread = std::thread([this, raw] { RunSession(raw); });
+            lock.lock();
+            HttpAnswer refusal;
+            channel = Open(post, peek, verdict.nonce, lock, refusal, [&](int code, const std::string& why) {
+                return reply(code, why);
+            });
+            if (!channel) return refusal;
         }
         channel->Post(std::move(body));
     }
     std::string out;
     switch (channel->AwaitReply(out, kReplyLimit)) {
         case PhoneChannel::Await::Reply: {
-            if (IsChallenge(codec, out)) {
-                std::lock_guard lock(mutex);
-                for (auto& [k, s] : live) {
-                    if (s->channel == channel) s->challenged = true;
-                }
-            }
+            // A session whose agent refused the phone's credentials after all
+            // holds no place: it ends now (the phone starts over).
+            if (IsChallenge(codec, out)) channel->Close();
             HttpAnswer a;
             a.body = std::move(out);
             a.contentType = ContentTypeOf(codec);
@@ -328,6 +344,74 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
     return Text(504, "the session did not answer in time\n");
 }
 
+std::shared_ptr<PhoneChannel> SyncServer::Impl::Open(const HttpPost& post, const MessagePeek& peek,
+                                                     const std::string& nonce, std::unique_lock<std::mutex>& lock,
+                                                     HttpAnswer& refusal,
+                                                     const std::function<HttpAnswer(int, const std::string&)>& reply) {
+    const std::string key = peek.sourceUri + "\n" + peek.sessionId;
+    // A session of the same phone and SessionID that still runs is not ended
+    // by a message from outside its address; one whose agent is done only
+    // writes its folder and is waited for.
+    cv.wait_for(lock, kFinishLimit, [&] {
+        PhoneSession* same = WithKey(key);
+        return stopping || same == nullptr || !same->channel->Ended();
+    });
+    if (WithKey(key) != nullptr) {
+        refusal = reply(503, "a session with this SessionID is running");
+        return nullptr;
+    }
+    // A session whose agent is done only writes the folder: wait for
+    // it, when it holds this phone's folder or the last free place.
+    cv.wait_for(lock, kFinishLimit, [&] {
+        if (stopping) return true;
+        PhoneSession* other = Blocking(peek.sourceUri);
+        if (other != nullptr) return !other->channel->Ended();
+        if (!Full()) return true;
+        for (auto& [k, s] : live) {
+            if (s->channel->Ended()) return false;
+        }
+        return true;
+    });
+    if (stopping) {
+        refusal = Text(503, "");
+        return nullptr;
+    }
+    if (Blocking(peek.sourceUri) != nullptr) {
+        refusal = reply(503, config.perPhone ? "another session of this phone is running" : "another session is running");
+        return nullptr;
+    }
+    if (Full()) {
+        refusal = reply(503, "too many sessions");
+        return nullptr;
+    }
+    if (config.once && sessionsEnded > 0) {
+        refusal = reply(503, "the server is stopping");
+        return nullptr;
+    }
+    auto session = std::make_unique<PhoneSession>();
+    session->token = NewToken();
+    // The old session put its address among the ended ones only now: not a closing message's.
+    ForgetFinished(session->token);
+    closingAnswered = false;
+    session->key = key;
+    session->device = peek.sourceUri;
+    const std::string host =
+        PlainHost(post.host) ? post.host : (config.bind.find(':') != std::string::npos ? "[" + config.bind + "]" : config.bind) +
+                                               ":" + std::to_string(port > 0 ? port : config.port);
+    session->respUri = std::string(post.secure ? "https" : "http") + "://" + host + "/sync/" + session->token;
+    session->nonce = nonce;
+    session->peer = LogField(post.remoteAddr) + " " + LogField(peek.sourceUri);
+    session->data = DataOf(peek.sourceUri);
+    session->datastore = DatastoreForUri(peek.alertTarget);
+    session->codec = CodecOf(post.contentType, post.body);
+    session->channel = std::make_shared<PhoneChannel>(config.idleTimeout);
+    std::shared_ptr<PhoneChannel> channel = session->channel;
+    PhoneSession* raw = session.get();
+    live.emplace(raw->token, std::move(session));
+    raw->thread = std::thread([this, raw] { RunSession(raw); });
+    return channel;
+}
+
 // The agent's session, and the channel told as soon as the agent is done
 // (before the folder is written), so that a late message is answered at once.
 class ChannelRunner : public SessionRunner {
@@ -345,28 +429,26 @@ private:
     PhoneChannel& channel_;
 };
 
-Profile SyncServer::Impl::SessionProfile(const std::string& device) {
+Profile SyncServer::Impl::SessionProfile(const PhoneSession& session) {
     Profile out = *profile;
-    if (config.user.empty()) return out;
-    out.make = [this, base = profile, device]() -> std::unique_ptr<HostAgent> {
+    out.make = [this, base = profile, respUri = session.respUri, nonce = session.nonce,
+                device = session.device]() -> std::unique_ptr<HostAgent> {
         std::unique_ptr<HostAgent> agent = base->make();
         if (!agent) return agent;
+        agent->Agent().SetRespURI(respUri.c_str());
+        if (config.user.empty()) return agent;
+        // The agent checks the credentials again, with the nonce they were made with.
         agent->Agent().SetAuthentication(config.user.c_str(), config.password.c_str(), config.auth);
-        {
-            std::lock_guard lock(nonceMutex);
-            const auto it = nonces.find(device);
-            if (it != nonces.end()) agent->Agent().SetAuthNonce(it->second.c_str());
-        }
-        return std::make_unique<CheckingAgent>(std::move(agent), [this, device](const std::string& nonce) {
-            std::lock_guard lock(nonceMutex);
-            nonces[device] = nonce;
+        agent->Agent().SetAuthNonce(nonce.c_str());
+        return std::make_unique<CheckingAgent>(std::move(agent), [this, device](const std::string& next) {
+            gate->KeepNonce(device, next);
         });
     };
     return out;
 }
 
 void SyncServer::Impl::RunSession(PhoneSession* session) {
-    const Profile sessionProfile = SessionProfile(session->device);
+    const Profile sessionProfile = SessionProfile(*session);
     ChannelRunner runner(sessionProfile, *session->channel, session->codec == WireCodec::Xml);
     DatastoreSyncReport report;
     std::string error;
@@ -375,8 +457,8 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
         // This thread's stores live in the phone's own folder.
         std::error_code ec;
         const auto stores = std::filesystem::absolute(StoresFolder(session->data), ec);
-        if (!ec) std::filesystem::create_directories(stores, ec);
-        if (!ec) std::filesystem::create_directories(session->data / session->datastore->name, ec);
+        if (!ec) MakePrivateFolders(stores, ec);
+        if (!ec) MakePrivateFolders(session->data / session->datastore->name, ec);
         if (ec) {
             error = "cannot create " + session->data.string() + ": " + ec.message();
         } else {
@@ -395,7 +477,7 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
     if (!ok && session->channel->TimedOut()) {
         result += "(the phone stopped answering for " + std::to_string(config.idleTimeout.count() / 1000) + " s)";
     } else if (!ok) {
-        result += "(" + error + ")";
+        result += "(" + LogText(error) + ")";
     }
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.2fs", seconds);
@@ -416,8 +498,8 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
     while (!finished.empty() && (now - finished.front().second > config.idleTimeout || finished.size() >= kFinishedKept)) {
         finished.pop_front();
     }
-    if (ok) finished.emplace_back(session->key, now);
-    const auto it = live.find(session->key);
+    if (ok) finished.emplace_back(session->token, now);
+    const auto it = live.find(session->token);
     done.push_back(std::move(it->second));  // joined by Run or the destructor
     live.erase(it);
     sessionsEnded++;
@@ -428,13 +510,19 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
 SyncServer::SyncServer(ServeConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->config = std::move(config);
     impl_->profile = impl_->config.profile ? impl_->config.profile : &Profiles().front();
-    impl_->http.set_payload_max_length(16u * 1024 * 1024);
-    impl_->http.set_keep_alive_timeout(2);  // stopping waits for idle kept-alive connections
-    impl_->http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        const HttpAnswer a = impl_->Answer({req.get_header_value("Content-Type"), req.body, req.remote_addr});
-        res.status = a.status;
-        if (!a.body.empty() || a.status == 200) res.set_content(a.body, a.contentType);
-    });
+    impl_->gate = std::make_unique<ServeGate>(impl_->config.user, impl_->config.password, impl_->config.auth);
+    HttpLimits limits = impl_->config.http;
+    // Large bodies only at the address of a running session: a first message
+    // (an Alert and the phone's device information) is small.
+    limits.bodyLimit = [this, full = limits.maxBody](const std::string& path) {
+        const std::string token = TokenOf(path);
+        std::lock_guard lock(impl_->mutex);
+        return !token.empty() && impl_->live.count(token) != 0 ? full : kFirstMessageLimit;
+    };
+    // A worker waits for a session's answer: one for each session that may
+    // run, and some for the quick answers (refusals, closing messages).
+    limits.workers = std::max(limits.workers, (impl_->config.perPhone ? std::max(1, impl_->config.maxSessions) : 1) + 3);
+    impl_->http = std::make_unique<HttpListener>([this](const HttpPost& post) { return impl_->Answer(post); }, limits);
 }
 
 SyncServer::~SyncServer() {
@@ -448,12 +536,13 @@ SyncServer::~SyncServer() {
     for (auto& s : done) {
         if (s->thread.joinable()) s->thread.join();
     }
+    impl_->http->Stop();
 }
 
 bool SyncServer::Prepare(std::string& error) {
     if (!impl_->config.perPhone) return UseStoresOf(impl_->config.data, error);
     std::error_code ec;
-    std::filesystem::create_directories(impl_->config.data, ec);
+    MakePrivateFolders(impl_->config.data, ec);
     if (ec) error = "cannot create " + impl_->config.data.string() + ": " + ec.message();
     return !ec;
 }
@@ -464,15 +553,9 @@ HttpAnswer SyncServer::Answer(const HttpPost& post) {
 
 bool SyncServer::Bind(std::string& error) {
     if (!Prepare(error)) return false;
-    if (impl_->config.port == 0) {
-        impl_->port = impl_->http.bind_to_any_port(impl_->config.bind);
-    } else if (impl_->http.bind_to_port(impl_->config.bind, impl_->config.port)) {
-        impl_->port = impl_->config.port;
-    }
-    if (impl_->port <= 0) {
-        error = "cannot listen on " + impl_->config.bind + ":" + std::to_string(impl_->config.port);
+    if (!impl_->http->Start(impl_->config.bind, impl_->config.port, impl_->config.tlsCert, impl_->config.tlsKey, error))
         return false;
-    }
+    impl_->port = impl_->http->Port();
     return true;
 }
 
@@ -481,7 +564,6 @@ int SyncServer::Port() const {
 }
 
 void SyncServer::Run() {
-    std::thread listener([this] { impl_->http.listen_after_bind(); });
     {
         std::unique_lock lock(impl_->mutex);
         for (;;) {
@@ -502,8 +584,7 @@ void SyncServer::Run() {
         impl_->stopping = true;
         impl_->CloseAll();
     }
-    impl_->http.stop();
-    listener.join();
+    impl_->http->Stop();
 }
 
 void SyncServer::Stop() {

@@ -11,6 +11,12 @@
 // once; a phone's own sessions stay one at a time (503 while one runs). An
 // unknown datastore gets 404. A phone that stops answering ends its session
 // after the idle timeout (the store is preserved); the server goes on serving.
+//
+// Safety: a session's first message passes the credentials check
+// (ServeGate) before anything is made for it; each session gets an
+// unguessable address of its own, handed to the phone as the RespURI of
+// every answer, and only messages posted there (with the session's Source and
+// SessionID) reach it. The HTTP side is an HttpListener with its limits.
 #pragma once
 
 #include <chrono>
@@ -20,6 +26,7 @@
 #include <string>
 
 #include "core/agent_runner.h"
+#include "core/http_listener.h"
 
 namespace syncml::host {
 
@@ -37,19 +44,8 @@ struct ServeConfig {
     std::function<void(const std::string&)> log;  // one line per session and per refusal
     bool perPhone = false;  // a folder per phone below `data`, several phones at once
     int maxSessions = 8;    // with perPhone: sessions running at once (more get 503)
-};
-
-// One POST as the server sees it, and its answer: what the HTTP layer hands
-// over and sends back, so that the handling runs without a socket too.
-struct HttpPost {
-    std::string contentType;
-    std::string body;
-    std::string remoteAddr;
-};
-struct HttpAnswer {
-    int status = 200;
-    std::string body;
-    std::string contentType = "text/plain";
+    HttpLimits http;        // its `workers` is raised to the sessions that may run, plus some
+    std::string tlsCert, tlsKey;  // PEM text of a certificate and its key: HTTPS only
 };
 
 class SyncServer {
@@ -65,7 +61,8 @@ public:
     // Prepare, then binds the address. false with `error`.
     bool Bind(std::string& error);
     // Handles one POST as the HTTP server does, on the caller's thread: it
-    // waits for the session's answer. Needs Prepare (or Bind) first.
+    // waits for the session's answer. Needs Prepare (or Bind) first. A
+    // session's address (RespURI) names the post's host, else the bound address.
     HttpAnswer Answer(const HttpPost& post);
     int Port() const;
     // Serves until Stop(), or with `once` until the first session has ended

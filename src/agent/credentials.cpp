@@ -26,7 +26,8 @@ int SyncMLCheckCredential(const char* user, const char* password, int accept, co
 
 int SyncMLNewAuthNonce(char* nonce, char* wire, int size) {
     if (nonce == nullptr || wire == nullptr || size < 64) return 0;
-    std::string raw = syncml::agent::NewNonce();
+    syncml::platform::SystemEnvironment env;
+    std::string raw = syncml::agent::NewNonce(env);
     const std::string encoded = syncml::platform::Base64Encode(raw);
     std::memcpy(nonce, raw.c_str(), raw.size() + 1);
     std::memcpy(wire, encoded.c_str(), encoded.size() + 1);

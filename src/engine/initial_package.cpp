@@ -85,6 +85,11 @@ int Initial::ReadHeader(Agent& a, CSyncMLEmtSyncHdr* header, CSyncMLEmtSyncML& r
     if (header->GetSource() != nullptr) {
         if (CSyncMLEmtSource* s = out->CreateSource()) s->SetLoc(a.m_strLocalURI.c_str(), "");
     }
+    // The host's address for the phone's next message.
+    if (!a.m_strRespURI.empty()) {
+        if (CSyncMLEmtRespURI* resp = out->CreateRespURI())
+            resp->AppendValue(a.m_strRespURI.data(), static_cast<int>(a.m_strRespURI.size()));
+    }
 
     CSyncMLEmtMeta* meta = header->GetMeta();
     const char* maxMsg = meta ? meta->GetMetInf("MaxMsgSize") : nullptr;

@@ -5,6 +5,7 @@
 
 #include "agent/diagnostic_files.h"
 #include "agent/fake_host.h"
+#include "engine/access.h"
 #include "platform/diagnostics.h"
 #include "support/temp_home.h"
 #include "syncml/agent.h"
@@ -306,7 +307,7 @@ TEST_F(TransportDumps, CredentialsInOtherSpellingsStayOutOfTheDumps) {
     };
     for (const char* cred : spellings) {
         SCOPED_TRACE(cred);
-        syncml::agent::ResetDumpCounters();
+        syncml::engine::Access::Env(agent_).ResetDumpCounters();
         host_.incoming.push_back(std::string("<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncHdr><VerDTD>1.1</VerDTD>"
                                              "<MsgID>1</MsgID>") + cred + "</SyncHdr><SyncBody></SyncBody></SyncML>");
         std::string text;

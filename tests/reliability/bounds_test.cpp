@@ -1,8 +1,8 @@
 // Resource bounds of a session fed hostile phone messages: the heap a session
 // uses beyond that of a minimal session stays within a fixed multiple of the
 // bytes the phone sent, deep nesting neither overflows the stack nor takes
-// long, and every session ends in bounded time. Counts every operator new of
-// this program, so it is a program of its own.
+// long, and every session ends in bounded time. Links the counting allocator,
+// which counts every operator new of the program, so it is a program of its own.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -11,55 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "support/counting_allocator.h"
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
 #include "wbxml/wbxml.h"
-
-namespace {
-
-// Each block carries its size in front of it; the counts are per program.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* Allocate(std::size_t size) noexcept {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) return nullptr;
-    *reinterpret_cast<std::size_t*>(block) = size;
-    const std::size_t now = g_current.fetch_add(size) + size;
-    std::size_t peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-    return block + kHeader;
-}
-
-void Release(void* p) noexcept {
-    if (!p) return;
-    auto* block = static_cast<unsigned char*>(p) - kHeader;
-    g_current.fetch_sub(*reinterpret_cast<std::size_t*>(block));
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -105,12 +63,12 @@ Measure RunSession(const std::vector<std::string>& messages, bool xml, bool host
             agent.SetCallBack(&cb);
             if (j->xml) agent.SetXMLCodec();
             if (j->fixed) agent.CSyncMLAgent::SetMaxMsgSize(1 << 20);
-            const std::size_t before = g_current.load();
-            g_peak.store(before);
+            const std::size_t before = syncml::test::heap::InUse();
+            syncml::test::heap::ResetPeak();
             const auto start = std::chrono::steady_clock::now();
             agent.SyncReadPB();
             j->m->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            j->m->peakExtra = g_peak.load() - before;
+            j->m->peakExtra = syncml::test::heap::Peak() - before;
         }
         j->m->received = phone.received;
         return nullptr;

@@ -1,7 +1,6 @@
 // The device profiles: whole sessions of each profile against the phone
 // simulator, the N73's caps and device information, the zero-byte repair of
 // the D830 (and U600) and the Motorola receive path on WBXML input, and copies.
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "originator_support.h"
+#include "support/fake_host.h"
 #include "wbxml/wbxml.h"
 
 using namespace syncml::test;
@@ -221,22 +221,11 @@ std::string ZeroTerminatedWbxml() {
     return bytes;
 }
 
-struct Served {
-    std::string bytes;
-    static int Send(void*, unsigned char*, int, const char*) { return 1; }
-    static int Receive(void* param, unsigned char* buf, int* len, const char*) {
-        auto* self = static_cast<Served*>(param);
-        if (*len < static_cast<int>(self->bytes.size())) return 0;
-        std::memcpy(buf, self->bytes.data(), self->bytes.size());
-        *len = static_cast<int>(self->bytes.size());
-        return 1;
-    }
-};
-
 template <class Agent>
 std::string ReadThrough(const std::string& wire) {
-    Served served{wire};
-    SSyncMLCallBack cb{&served, &Served::Send, &Served::Receive, nullptr, nullptr};
+    FakeHost served;
+    served.incoming.push_back(wire);
+    SSyncMLCallBack cb = served.CallBack();
     Opened<Agent> agent;
     EXPECT_EQ(agent.SetCallBack(&cb), 1);
     int len = 0;

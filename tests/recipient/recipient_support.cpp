@@ -53,7 +53,7 @@ std::map<std::string, std::string> BackupContents(const TempHome& home, std::str
 std::string Strip(const std::string& s) { return !s.empty() && s.back() == '\0' ? s.substr(0, s.size() - 1) : s; }
 
 void Attach(RecipientAgent& agent, ScriptedPhone& phone) {
-    SSyncMLCallBack cb = phone.Callbacks();
+    SSyncMLCallBack cb = phone.CallBack();
     ASSERT_EQ(agent.SetCallBack(&cb), 1);
     if (!phone.wbxml) agent.SetXMLCodec();
 }
@@ -210,6 +210,8 @@ std::string FromWbxml(const std::string& wbxml) {
 }
 
 ScriptedPhone::ScriptedPhone(PhoneScript script) : m_script(std::move(script)) {
+    reply = [this] { return Reply(); };
+    keepAs = [this](std::string bytes) { return wbxml ? FromWbxml(bytes) : bytes; };
     for (const auto& message : m_script.clientMessages) {
         std::vector<Chunk> current;
         for (const auto& change : message) {
@@ -240,37 +242,14 @@ ScriptedPhone::ScriptedPhone(PhoneScript script) : m_script(std::move(script)) {
     }
 }
 
-SSyncMLCallBack ScriptedPhone::Callbacks() { return SSyncMLCallBack{this, &Send, &Receive, &Progress, &Abort}; }
-
-int ScriptedPhone::Send(void* param, unsigned char* data, int len, const char*) {
-    auto* phone = static_cast<ScriptedPhone*>(param);
-    const int index = phone->sends++;
-    std::string bytes(reinterpret_cast<char*>(data), static_cast<std::size_t>(len));
-    phone->sent.push_back(phone->wbxml ? FromWbxml(bytes) : bytes);
-    return index == phone->failSendAt ? 0 : 1;
-}
-
-int ScriptedPhone::Receive(void* param, unsigned char* buf, int* len, const char*) {
-    auto* phone = static_cast<ScriptedPhone*>(param);
-    const int index = phone->receives++;
-    if (index == phone->failReceiveAt) return 0;
-    std::string text = index == phone->garbageAt ? std::string("<<not a SyncML message>>") : phone->NextMessage();
-    if (text.empty()) return 0;
-    phone->received.push_back(text);
-    if (phone->wbxml && index != phone->garbageAt) text = ToWbxml(text);
-    if (text.empty() || text.size() > static_cast<std::size_t>(*len)) return 0;
-    std::memcpy(buf, text.data(), text.size());
-    *len = static_cast<int>(text.size());
-    return 1;
-}
-
-void ScriptedPhone::Progress(void* param, SSyncMLProgress* progress) {
-    static_cast<ScriptedPhone*>(param)->progress.push_back(*progress);
-}
-
-int ScriptedPhone::Abort(void* param) {
-    auto* phone = static_cast<ScriptedPhone*>(param);
-    return phone->abortAfterSend >= 1 && phone->sends >= phone->abortAfterSend ? 1 : 0;
+std::optional<std::string> ScriptedPhone::Reply() {
+    const int index = receives - 1;
+    std::string text = index == garbageAt ? std::string("<<not a SyncML message>>") : NextMessage();
+    if (text.empty()) return std::nullopt;
+    received.push_back(text);
+    if (wbxml && index != garbageAt) text = ToWbxml(text);
+    if (text.empty()) return std::nullopt;
+    return text;
 }
 
 std::string ScriptedPhone::StatusesFor(CSyncMLEmtSyncML& msg, int& cmdID, std::string& maps) {

@@ -1,19 +1,21 @@
 // Test support for the recipient engine: an agent with its protected face
-// opened, builders of phone messages (XML text), a host whose receive side is
-// a small scripted phone, and failure injection (send, receive, abort).
+// opened, builders of phone messages (XML text), and a small scripted phone
+// behind the shared fake host.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "syncml/agent_recipient.h"
 #include "syncml/callback.h"
-#include "syncml/elements.h"
+#include "support/fake_host.h"
 #include "support/temp_home.h"
+#include "syncml/elements.h"
 
 namespace syncml::test {
 
@@ -104,35 +106,28 @@ struct PhoneScript {
     int statusCodeOverride = 0;       // nonzero: every status for a PC change gets this code
 };
 
-class ScriptedPhone {
+// The phone behind a fake host: it opens with its Alert, answers every
+// message of the agent with Statuses (and a Map for the PC's Adds), sends its
+// changes, and keeps its own store. The host's faults and records apply.
+class ScriptedPhone : public FakeHost {
 public:
     explicit ScriptedPhone(PhoneScript script);
+    ScriptedPhone(const ScriptedPhone&) = delete;  // the host's hooks point at this phone
+    ScriptedPhone& operator=(const ScriptedPhone&) = delete;
 
-    // Callbacks for the agent; the codec says how messages travel.
-    SSyncMLCallBack Callbacks();
-    bool wbxml = false;
-    int failSendAt = -1;       // index of the agent's send that fails (0-based)
-    int failReceiveAt = -1;    // index of the agent's receive that fails
-    int abortAfterSend = -1;   // abort is asked once this many sends happened (>= 1)
+    bool wbxml = false;        // messages travel as WBXML (`sent` keeps them as XML text)
     int garbageAt = -1;        // receive index at which garbage is delivered instead
 
-    // What happened.
-    std::vector<std::string> sent;       // the agent's messages as XML text
+    // What happened, besides the host's records.
     std::vector<std::string> received;   // the phone's messages as XML text
     std::map<std::string, std::string> items;  // the phone's store: its uid -> data
     std::map<std::string, std::string> pcUidOf;  // phone uid -> PC uid (from Adds)
-    int sends = 0;
-    int receives = 0;
-    std::vector<SSyncMLProgress> progress;
 
     // The next phone message (XML text); empty when the phone has nothing to say.
     std::string NextMessage();
 
 private:
-    static int Send(void* param, unsigned char* data, int len, const char* type);
-    static int Receive(void* param, unsigned char* buf, int* len, const char* type);
-    static void Progress(void* param, SSyncMLProgress* progress);
-    static int Abort(void* param);
+    std::optional<std::string> Reply();
     std::string StatusesFor(CSyncMLEmtSyncML& msg, int& cmdID, std::string& maps);
 
     struct Chunk {

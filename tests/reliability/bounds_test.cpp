@@ -15,29 +15,12 @@
 #include <vector>
 
 #include "support/counting_allocator.h"
+#include "support/fake_host.h"
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
 #include "wbxml/wbxml.h"
 
 namespace {
-
-// The phone: hands over its messages one per receive, then fails the receive.
-struct Phone {
-    std::vector<std::string> messages;
-    std::size_t next = 0;
-    std::size_t received = 0;  // bytes the agent took
-    static int Send(void*, unsigned char*, int, const char*) { return 1; }
-    static int Receive(void* param, unsigned char* buf, int* len, const char*) {
-        auto* phone = static_cast<Phone*>(param);
-        if (phone->next >= phone->messages.size()) return 0;
-        const std::string& m = phone->messages[phone->next++];
-        if (m.size() > static_cast<std::size_t>(*len)) return 0;
-        std::memcpy(buf, m.data(), m.size());
-        *len = static_cast<int>(m.size());
-        phone->received += m.size();
-        return 1;
-    }
-};
 
 struct Measure {
     std::size_t peakExtra = 0;  // peak heap of the session above the heap before it
@@ -56,10 +39,14 @@ Measure RunSession(const std::vector<std::string>& messages, bool xml, bool host
     } job{&messages, xml, hostFixesSize, &m};
     auto body = [](void* arg) -> void* {
         auto* j = static_cast<Job*>(arg);
-        Phone phone{*j->messages};
+        // The phone hands over its messages one per receive, then fails the
+        // receive; it keeps nothing, so the heap measured is the session's.
+        syncml::test::FakeHost phone;
+        phone.incoming.assign(j->messages->begin(), j->messages->end());
+        phone.keepRecords = false;
         {
             CSyncMLAgent_Recipient agent;
-            SSyncMLCallBack cb{&phone, &Phone::Send, &Phone::Receive, nullptr, nullptr};
+            SSyncMLCallBack cb = phone.CallBack();
             agent.SetCallBack(&cb);
             if (j->xml) agent.SetXMLCodec();
             if (j->fixed) agent.CSyncMLAgent::SetMaxMsgSize(1 << 20);
@@ -70,7 +57,7 @@ Measure RunSession(const std::vector<std::string>& messages, bool xml, bool host
             j->m->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             j->m->peakExtra = syncml::test::heap::Peak() - before;
         }
-        j->m->received = phone.received;
+        j->m->received = phone.receivedBytes;
         return nullptr;
     };
     pthread_attr_t attr;

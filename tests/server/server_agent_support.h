@@ -1,6 +1,5 @@
 // Shared helpers of the server-agent tests: the agents with their protected
-// face opened, a host that records what the agent sends, and readers of the
-// Add items the PC sent.
+// face opened and readers of the Add items the PC sent.
 #pragma once
 
 #include <cstring>
@@ -28,26 +27,6 @@ public:
     using Base::m_strVerCT;
     using Base::m_strVerDTD;
     using Base::m_strVerProto;
-};
-
-// A host whose send callback records every message with its content type
-// (answering `accept`) and whose receive callback has nothing to hand over.
-struct RecordingHost {
-    struct Sent {
-        std::string bytes;
-        std::string contentType;
-    };
-    std::vector<Sent> sent;
-    int accept = 1;
-
-    static int Send(void* p, unsigned char* data, int len, const char* type) {
-        auto* host = static_cast<RecordingHost*>(p);
-        host->sent.push_back({std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len)),
-                              type ? type : ""});
-        return host->accept;
-    }
-    static int Receive(void*, unsigned char*, int*, const char*) { return 0; }
-    SSyncMLCallBack CallBack() { return SSyncMLCallBack{this, &Send, &Receive, nullptr, nullptr}; }
 };
 
 // One Add the PC sent, as its Item addresses it.

@@ -14,6 +14,9 @@
 #include "syncml/agent_recipient.h"
 #include "syncml/callback.h"
 #include "support/fake_host.h"
+#include "support/phone_link.h"
+#include "support/sent_messages.h"
+#include "support/store_view.h"
 #include "support/temp_home.h"
 #include "syncml/elements.h"
 
@@ -83,11 +86,6 @@ std::string PhoneSync(int cmdID, const std::string& commands, int numberOfChange
 std::string PhoneStatus(int cmdID, int msgRef, int cmdRef, const char* cmd, const std::string& targetRef,
                         const std::string& sourceRef, int code);
 
-// Parses a message the agent sent (XML text); null when it does not parse.
-std::unique_ptr<CSyncMLEmtSyncML> ParseSent(const std::string& xml);
-// Text of a leaf ("" when absent).
-std::string Text(CSyncMLEmt* leaf);
-
 // --- Scripted phone behind the host's callbacks ---------------------------------
 struct PhoneScript {
     std::string lastAnchor = "0";     // the phone's Last anchor in its Alert
@@ -143,31 +141,11 @@ private:
 };
 
 // --- Assertions helpers -----------------------------------------------------------
-// Store file and backup file of the contacts store under a test home's data folder.
-std::filesystem::path StoreFile(const TempHome& home);
-std::filesystem::path BackupFile(const TempHome& home);
-// uid -> data of the items a store holds.
-std::map<std::string, std::string> Contents(CSyncMLDB_CT& store);
-// The items (and anchor) of the backup file, read through a fresh store.
-std::map<std::string, std::string> BackupContents(const TempHome& home, std::string* anchor = nullptr);
-// The data of a parsed item as stored (the parsed terminator removed).
-std::string Strip(const std::string& s);
 // Gives the agent the phone's callbacks and its codec.
 void Attach(RecipientAgent& agent, ScriptedPhone& phone);
 // Kinds of the PC's changes per message ("" for a message without, "Add+Delete" for mixed).
 std::vector<std::string> ChangeKinds(const std::vector<std::string>& sent);
-// The PC's change commands of one message, in document order.
-std::vector<CSyncMLEmtChange*> Changes(CSyncMLEmtSyncML& doc);
-// First status code for the given command in the agent's message (-1: none).
-int StatusFor(const std::string& xml, const std::string& cmd);
 // The first Alert of a message.
 inline CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncML& doc) { return doc.GetSyncBody()->GetFirstAlert(); }
-// Puts items into a store in state 1 under the given uids and sets its anchor.
-void Seed(CSyncMLDB_CT& store, const std::vector<std::pair<std::string, std::string>>& items, const char* anchor);
-
-// WBXML of an XML text (SyncML 1.1), empty on failure.
-std::string ToWbxml(const std::string& xml);
-// XML text of a WBXML message, empty on failure.
-std::string FromWbxml(const std::string& wbxml);
 
 }  // namespace syncml::test

@@ -16,11 +16,13 @@
 
 #include "support/counting_allocator.h"
 #include "support/fake_host.h"
+#include "support/sent_messages.h"
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
-#include "wbxml/wbxml.h"
 
 namespace {
+
+using syncml::test::ToWbxml;
 
 struct Measure {
     std::size_t peakExtra = 0;  // peak heap of the session above the heap before it
@@ -89,23 +91,6 @@ std::string Repeat(const std::string& s, std::size_t n) {
     return out;
 }
 
-std::string Wbxml(const std::string& xml, bool stringTable = true) {
-    CWBXML converter;
-    WAPXMLGenWAPXMLParams_s params;
-    params.version = 2;
-    params.keepWhiteSpace = 0;
-    params.useStringTable = stringTable ? 1 : 0;
-    unsigned char* out = nullptr;
-    int len = 0;
-    std::string text = xml;
-    if (!converter.XMLToWBXML(reinterpret_cast<unsigned char*>(text.data()), static_cast<int>(text.size()), out, len,
-                              &params) || out == nullptr)
-        return {};
-    std::string bytes(reinterpret_cast<char*>(out), static_cast<std::size_t>(len));
-    delete[] out;
-    return bytes;
-}
-
 // A second message: a Sync with the given body.
 std::string SyncMessage(const std::string& commands) {
     std::string h = Header();
@@ -136,7 +121,7 @@ const Case kCases[] = {
      [] {
          // The encoder refuses such depth: one Sync (tag with content, 0x6A) holding Final
          // (0x12) is encoded, and its tokens are then repeated around Final.
-         std::string w = Wbxml(Header() + "<SyncBody><Sync><Final/></Sync></SyncBody></SyncML>", false);
+         std::string w = ToWbxml(Header() + "<SyncBody><Sync><Final/></Sync></SyncBody></SyncML>", false);
          const std::size_t at = w.find("\x6A\x12\x01");
          if (at == std::string::npos) return std::vector<std::string>{};
          w.replace(at, 3, std::string(100000, '\x6A') + '\x12' + std::string(100000, '\x01'));
@@ -168,14 +153,14 @@ const Case kCases[] = {
      [] { return std::vector<std::string>{kFirst, SyncMessage(Add(0, "", Repeat("&amp;&lt;&#65;", 50000)))}; }},
     {"WBXML with a string table told 2 GB long", false,
      [] {
-         std::string w = Wbxml(kFirst);
+         std::string w = ToWbxml(kFirst);
          // version, public id, charset, then the string table length (multi-byte integer).
          const std::string huge = "\x87\xFF\xFF\xFF\x7F";
          return std::vector<std::string>{w.substr(0, 3) + huge + "abc"};
      }},
     {"WBXML opaque data told 2 GB long", false,
      [] {
-         std::string w = Wbxml(kFirst);
+         std::string w = ToWbxml(kFirst);
          return std::vector<std::string>{w + "\xC3\x87\xFF\xFF\xFF\x7F" + "xyz"};
      }},
 };
@@ -184,7 +169,7 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
     syncml::test::TempHome home;
     // The heap of a minimal session: its buffers, its store, its reply.
     const Measure base = RunSession({kFirst}, true, true);
-    const Measure baseWbxml = RunSession({Wbxml(kFirst)}, false, true);
+    const Measure baseWbxml = RunSession({ToWbxml(kFirst)}, false, true);
     ASSERT_GT(base.received, 0u);
     ASSERT_GT(baseWbxml.received, 0u);
     // Parsed elements cost some ten times their text (20000 small Adds: 15 times).

@@ -20,6 +20,7 @@
 #include "file_faults.h"
 #include "scenario_support.h"
 #include "support/fake_host.h"
+#include "support/phone_link.h"
 #include "syncml/agent_originator.h"
 
 namespace fs = std::filesystem;
@@ -87,8 +88,7 @@ int RunContacts(Engine engine, CSyncMLAgent& agent, SimulatedPhone& phone, Fault
         agent.SetServerDB("./pcdb", "");
         phone.BeginPcSession();
     }
-    EXPECT_EQ(agent.SetCallBack(&cb), 1);
-    if (phone.Config().codec == Codec::Xml) agent.SetXMLCodec();
+    EXPECT_TRUE(syncml::test::Attach(agent, cb, phone.Config().codec == Codec::Xml));
     return read ? agent.SyncReadPB() : agent.SyncWritePB();
 }
 

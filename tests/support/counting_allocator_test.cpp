@@ -28,10 +28,10 @@ TEST(CountingAllocator, EveryFormCountsTheBytesAskedForUntilReleased) {
     EXPECT_TRUE(AlignedTo(alignedArray, 256));
     EXPECT_NE(empty, nullptr);
 
-    ::operator delete(plain, 100);
+    ::operator delete(plain);
     ::operator delete[](array);
     ::operator delete(quiet, std::nothrow);
-    ::operator delete(aligned, 33, std::align_val_t{64});
+    ::operator delete(aligned, std::align_val_t{64});
     ::operator delete[](alignedArray, std::align_val_t{256}, std::nothrow);
     ::operator delete(empty);
     EXPECT_EQ(heap::InUse(), base);

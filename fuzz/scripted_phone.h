@@ -80,7 +80,8 @@ int RunScriptedSession(const uint8_t* data, std::size_t size, Make make, Run run
     constexpr std::string_view kSeparator = "\n%%\n";
     for (std::size_t from = 0;;) {
         const std::size_t at = input.find(kSeparator, from);
-        phone.incoming.emplace_back(input.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        const std::size_t length = at == std::string_view::npos ? std::string_view::npos : at - from;
+        phone.incoming.emplace_back(input.substr(from, length));
         if (at == std::string_view::npos) break;
         from = at + kSeparator.size();
     }

@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "heap_meter.h"
 #include "session_case.h"
+#include "support/counting_allocator.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ bool RunOne(benchmark::State& state, Direction direction, int items, int maxMsgS
         state.SkipWithError("the empty first session failed");
         return false;
     }
-    syncml::bench::ResetHeapPeak();
-    const std::size_t before = syncml::bench::HeapInUse();
+    syncml::test::heap::ResetPeak();
+    const std::size_t before = syncml::test::heap::InUse();
     const double start = CpuSeconds();
     const int rc = session.Run();
     out.seconds = CpuSeconds() - start;
-    const std::size_t peak = syncml::bench::HeapPeak();
+    const std::size_t peak = syncml::test::heap::Peak();
     out.result = session.Check(rc);
     if (!out.result.ok) {
         state.SkipWithError(out.result.failure.c_str());

@@ -7,11 +7,11 @@
 // WBXML version.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/fake_host.h"
 #include "syncml/agent.h"
 #include "syncml/agent_profiles.h"
 #include "syncml/agent_server.h"
@@ -19,25 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Host {
-    const uint8_t* data;
-    int size;
-    std::string sent;
-};
-
-int Send(void* param, unsigned char* data, int len, const char*) {
-    static_cast<Host*>(param)->sent.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
-    return 1;
-}
-
-int Receive(void* param, unsigned char* buf, int* pLen, const char*) {
-    auto* host = static_cast<Host*>(param);
-    if (host->size > *pLen) return 0;
-    if (host->size > 0) std::memcpy(buf, host->data, static_cast<std::size_t>(host->size));
-    *pLen = host->size;
-    return 1;
-}
 
 // An agent class opened for the target: its receive buffer, its public
 // ReadMsg and WriteMsg, and the WBXML version it encodes with.
@@ -82,9 +63,12 @@ void Diagnostics(bool on) {
 }
 
 template <class AgentClass>
-void Run(uint8_t setup, Host& host, const uint8_t* data, size_t size) {
+void Run(uint8_t setup, const uint8_t* data, size_t size) {
+    // The host hands the bytes over on the one receive.
+    syncml::test::FakeHost host;
+    host.incoming.emplace_back(reinterpret_cast<const char*>(data), size);
     Probe<AgentClass> agent;
-    SSyncMLCallBack cb{&host, Send, Receive, nullptr, nullptr};
+    SSyncMLCallBack cb = host.CallBack();
     agent.SetCallBack(&cb);
     agent.SetMaxMsgSize(1 << 16);
     if (setup & 0x08) agent.SetXMLCodec();
@@ -100,15 +84,14 @@ void Run(uint8_t setup, Host& host, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1 << 20)) return 0;
     const uint8_t setup = data[0];
-    Host host{data + 1, static_cast<int>(size - 1), {}};
     Diagnostics((setup & 0x40) != 0);
     switch (setup & 0x07) {
-        case 0: Run<CSyncMLAgent>(setup, host, data + 1, size - 1); break;
-        case 1: Run<CDS_Server_Agent>(setup, host, data + 1, size - 1); break;
-        case 2: Run<CNokia_Message_Agent>(setup, host, data + 1, size - 1); break;
-        case 3: Run<CMotoZ3_SyncML_Agent>(setup, host, data + 1, size - 1); break;
-        case 4: Run<CNokia_Message_Agent11>(setup, host, data + 1, size - 1); break;
-        default: Run<CSSD830_SyncML_Agent>(setup, host, data + 1, size - 1); break;
+        case 0: Run<CSyncMLAgent>(setup, data + 1, size - 1); break;
+        case 1: Run<CDS_Server_Agent>(setup, data + 1, size - 1); break;
+        case 2: Run<CNokia_Message_Agent>(setup, data + 1, size - 1); break;
+        case 3: Run<CMotoZ3_SyncML_Agent>(setup, data + 1, size - 1); break;
+        case 4: Run<CNokia_Message_Agent11>(setup, data + 1, size - 1); break;
+        default: Run<CSSD830_SyncML_Agent>(setup, data + 1, size - 1); break;
     }
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "syncml/agent_profiles.h"
 
@@ -17,70 +16,48 @@
 
 namespace {
 
-// The limits of the configuration byte on any agent class.
-template <class Base>
-class Configured : public Base {
-public:
-    explicit Configured(uint8_t config) {
-        this->SetXMLCodec();
-        // Mostly the agent's own limit, so that rounds stay cheap; with bit 3
-        // the phone's MaxMsgSize is taken (up to the engine's ceiling).
-        if (!(config & 8)) this->CSyncMLAgent::SetMaxMsgSize(16384);
-        if (config & 2) {
-            this->m_nMaxDeleteItem = 1;
-            this->m_nMaxReplaceItem = 1;
-            this->m_nMaxAddItem = 1;
-        }
-        if (config & 4) this->SetMaxObjSize(64);
-        this->SetClientDevice("IMEI:1", "");
-        this->SetServerDevice("PC", "");
-        this->SetClientDB("./contacts", "");
-        this->SetServerDB("./pcdb", "");
-        // The anchor a write session had from its last good session: a phone
-        // whose Last says "7" gets a two-way sync (a read session loads its own).
-        this->m_strLastAnchor.assign(1, '7');
-    }
-};
+using syncml::fuzz::FuzzAgent;
 
 std::unique_ptr<CSyncMLAgent> MakeAgent(uint8_t config) {
+    // The anchor a write session had from its last good session: a phone
+    // whose Last says "7" gets a two-way sync (a read session loads its own).
+    const syncml::fuzz::Limits limits{(config & 8) != 0, (config & 2) != 0, (config & 4) != 0, '7'};
+    std::unique_ptr<CSyncMLAgent> agent;
     switch ((config >> 4) & 7) {
-        case 1: return std::make_unique<Configured<CNKN73_SyncML_Agent>>(config);
-        case 2: return std::make_unique<Configured<CSSE740_SyncML_Agent>>(config);
-        case 3: return std::make_unique<Configured<CMotoZ3_SyncML_Agent>>(config);
-        case 4: return std::make_unique<Configured<CU600_SyncML_Agent>>(config);
-        case 5: return std::make_unique<Configured<CSEK750I_SyncML_Agent>>(config);
-        case 6: return std::make_unique<Configured<CNKN80_SyncML_Agent>>(config);
-        default: return std::make_unique<Configured<CSyncMLAgent_Originator>>(config);
+        case 1: agent = std::make_unique<FuzzAgent<CNKN73_SyncML_Agent>>(limits); break;
+        case 2: agent = std::make_unique<FuzzAgent<CSSE740_SyncML_Agent>>(limits); break;
+        case 3: agent = std::make_unique<FuzzAgent<CMotoZ3_SyncML_Agent>>(limits); break;
+        case 4: agent = std::make_unique<FuzzAgent<CU600_SyncML_Agent>>(limits); break;
+        case 5: agent = std::make_unique<FuzzAgent<CSEK750I_SyncML_Agent>>(limits); break;
+        case 6: agent = std::make_unique<FuzzAgent<CNKN80_SyncML_Agent>>(limits); break;
+        default: agent = std::make_unique<FuzzAgent<CSyncMLAgent_Originator>>(limits); break;
     }
+    agent->SetClientDevice("IMEI:1", "");
+    agent->SetServerDevice("PC", "");
+    agent->SetClientDB("./contacts", "");
+    agent->SetServerDB("./pcdb", "");
+    return agent;
+}
+
+void Run(CSyncMLAgent& agent, uint8_t config) {
+    if (config & 1) {
+        agent.SyncReadPB();
+        return;
+    }
+    // A write session with changes of the PC to send: two adds, one
+    // replace, one delete, one large item.
+    const CxString uids[] = {"pc1", "pc2", "pc3", "pc4"};
+    for (const CxString& uid : uids) agent.m_dbPB.AddItem("BEGIN:VCARD\r\nN:A\r\nEND:VCARD", 27, &uid);
+    agent.m_dbPB.CompleteAdd(uids[2]);
+    agent.m_dbPB.DeleteItem(uids[2]);
+    agent.m_dbPB.CompleteAdd(uids[3]);
+    agent.m_dbPB.ModifyItem(uids[3], std::string(150, 'r'), false);
+    agent.m_dbPB.AddItem(CxString(std::string(200, 'b')));
+    agent.SyncWritePB();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
-    syncml::fuzz::UseFreshFuzzHome();
-
-    const uint8_t config = data[0];
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    syncml::fuzz::ScriptedPhone phone(input);
-
-    std::unique_ptr<CSyncMLAgent> agent = MakeAgent(config);
-    SSyncMLCallBack cb = phone.CallBack();
-    agent->SetCallBack(&cb);
-    if (config & 1) {
-        agent->SyncReadPB();
-    } else {
-        // A write session with changes of the PC to send: two adds, one
-        // replace, one delete, one large item.
-        const CxString uids[] = {"pc1", "pc2", "pc3", "pc4"};
-        for (const CxString& uid : uids) agent->m_dbPB.AddItem("BEGIN:VCARD\r\nN:A\r\nEND:VCARD", 27, &uid);
-        agent->m_dbPB.CompleteAdd(uids[2]);
-        agent->m_dbPB.DeleteItem(uids[2]);
-        agent->m_dbPB.CompleteAdd(uids[3]);
-        agent->m_dbPB.ModifyItem(uids[3], std::string(150, 'r'), false);
-        agent->m_dbPB.AddItem(CxString(std::string(200, 'b')));
-        agent->SyncWritePB();
-    }
-    if (phone.ReadPastInput()) __builtin_trap();
-    return 0;
+    return syncml::fuzz::RunScriptedSession(data, size, MakeAgent, Run);
 }

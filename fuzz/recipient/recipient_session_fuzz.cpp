@@ -6,54 +6,30 @@
 // bounded by the input. The session must never crash or hang.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
+#include <memory>
 
 #include "syncml/agent_recipient.h"
 
 #include "../scripted_phone.h"
 
-namespace {
-
-class FuzzAgent : public CSyncMLAgent_Recipient {
-public:
-    explicit FuzzAgent(uint8_t config) {
-        SetXMLCodec();
-        // Mostly the agent's own limit, so that rounds stay cheap; with bit 3
-        // the phone's MaxMsgSize is taken (up to the engine's ceiling).
-        if (!(config & 8)) CSyncMLAgent::SetMaxMsgSize(16384);
-        if (config & 2) {
-            m_nMaxDeleteItem = 1;
-            m_nMaxReplaceItem = 1;
-            m_nMaxAddItem = 1;
-        }
-        if (config & 4) SetMaxObjSize(64);
-    }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
-    syncml::fuzz::UseFreshFuzzHome();
-
-    const uint8_t config = data[0];
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    syncml::fuzz::ScriptedPhone phone(input);
-
-    FuzzAgent agent(config);
-    SSyncMLCallBack cb = phone.CallBack();
-    agent.SetCallBack(&cb);
-    if (config & 1) {
-        agent.SyncReadPB();
-    } else {
+    using syncml::fuzz::FuzzAgent;
+    using syncml::fuzz::Limits;
+    const auto make = [](uint8_t config) -> std::unique_ptr<CSyncMLAgent> {
+        return std::make_unique<FuzzAgent<CSyncMLAgent_Recipient>>(
+            Limits{(config & 8) != 0, (config & 2) != 0, (config & 4) != 0, 0});
+    };
+    const auto run = [](CSyncMLAgent& agent, uint8_t config) {
+        if (config & 1) {
+            agent.SyncReadPB();
+            return;
+        }
         // A write session with changes of the PC to send.
         const CxString uids[] = {"pc1", "pc2", "pc3"};
         for (const CxString& uid : uids) agent.m_dbPB.AddItem("BEGIN:VCARD\r\nN:A\r\nEND:VCARD", 27, &uid);
         agent.m_dbPB.CompleteAdd(uids[2]);
         agent.m_dbPB.DeleteItem(uids[2]);
         agent.SyncWritePB();
-    }
-    if (phone.ReadPastInput()) __builtin_trap();
-    return 0;
+    };
+    return syncml::fuzz::RunScriptedSession(data, size, make, run);
 }

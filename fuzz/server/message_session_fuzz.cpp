@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "syncml/agent_server.h"
 
@@ -18,51 +17,28 @@
 
 namespace {
 
-template <class Base>
-class Configured : public Base {
-public:
-    explicit Configured(uint8_t config) {
-        this->SetXMLCodec();
-        this->CSyncMLAgent::SetMaxMsgSize(16384);
-        if (config & 4) {
-            this->m_nMaxDeleteItem = 1;
-            this->m_nMaxReplaceItem = 1;
-            this->m_nMaxAddItem = 1;
-        }
-        if (config & 8) this->SetMaxObjSize(64);
-        this->SetClientDB("./Messages", "");
-        this->SetServerDB("./pcmessages", "");
-        // A phone whose Last says "7" gets a two-way sync.
-        this->m_strLastAnchor.assign(1, '7');
-    }
-};
+using syncml::fuzz::FuzzAgent;
 
-std::unique_ptr<CSyncMLAgent_Originator> MakeAgent(uint8_t config) {
+std::unique_ptr<CSyncMLAgent> MakeAgent(uint8_t config) {
+    // A phone whose Last says "7" gets a two-way sync.
+    const syncml::fuzz::Limits limits{false, (config & 4) != 0, (config & 8) != 0, '7'};
+    std::unique_ptr<CSyncMLAgent> agent;
     switch (config & 3) {
-        case 1: return std::make_unique<Configured<CNokia_Message_Agent>>(config);
-        case 2: return std::make_unique<Configured<CNokia_Message_Agent11>>(config);
-        default: return std::make_unique<Configured<CDS_Server_Agent>>(config);
+        case 1: agent = std::make_unique<FuzzAgent<CNokia_Message_Agent>>(limits); break;
+        case 2: agent = std::make_unique<FuzzAgent<CNokia_Message_Agent11>>(limits); break;
+        default: agent = std::make_unique<FuzzAgent<CDS_Server_Agent>>(limits); break;
     }
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
-    syncml::fuzz::UseFreshFuzzHome();
-
-    const uint8_t config = data[0];
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    syncml::fuzz::ScriptedPhone phone(input);
-
-    std::unique_ptr<CSyncMLAgent_Originator> agent = MakeAgent(config);
+    agent->SetClientDB("./Messages", "");
+    agent->SetServerDB("./pcmessages", "");
     if (auto* server = dynamic_cast<CDS_Server_Agent*>(agent.get())) {
         server->GetSAN()->SetServerURI("PC");
         server->GetSAN()->CreateSyncItem(206, 0, "./Messages");
     }
-    SSyncMLCallBack cb = phone.CallBack();
-    agent->SetCallBack(&cb);
-    CSyncMLDB_Message& store = agent->m_dbMessage;
+    return agent;
+}
+
+void Run(CSyncMLAgent& agent, uint8_t) {
+    CSyncMLDB_Message& store = agent.m_dbMessage;
     const CxString uids[] = {"./4097/4099/1", "./4097/4100/2", "3", "4", "5"};
     const char* const parents[] = {"./4097/4099", "./4097/4100", nullptr, nullptr, nullptr};
     for (int i = 0; i < 5; ++i) store.AddItem("BEGIN:VMSG\r\nEND:VMSG", 20, &uids[i], false, parents[i]);
@@ -71,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.CompleteAdd(uids[4]);
     store.ModifyItem(uids[4], std::string(150, 'r'), false);
     store.AddItem(CxString(std::string(200, 'b')), nullptr, false, "./4097/4100");
-    agent->SyncWriteMessage();
-    if (phone.ReadPastInput()) __builtin_trap();
-    return 0;
+    agent.SyncWriteMessage();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return syncml::fuzz::RunScriptedSession(data, size, MakeAgent, Run);
 }

@@ -209,9 +209,16 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
     if (item == nullptr) return 0;
     if (CSyncMLEmtTarget* t = item->CreateTarget()) t->SetLoc(a.m_strSourceDB.c_str(), a.m_strSourceDBName.c_str());
     if (CSyncMLEmtSource* s = item->CreateSource()) s->SetLoc(a.m_strTargetDB.c_str(), a.m_strTargetDBName.c_str());
-    const std::string anchor =
-        policy.pcAlerted ? "<Last>" + a.m_strPeerLastAnchor + "</Last><Next>" + a.m_strPeerNextAnchor + "</Next>"
-                         : "<Last>" + a.Make_Anchor(slow) + "</Last><Next>" + a.Make_Anchor(false) + "</Next>";
+    std::string anchor;
+    if (policy.pcAlerted) {
+        anchor = "<Last>" + a.m_strPeerLastAnchor + "</Last><Next>" + a.m_strPeerNextAnchor + "</Next>";
+    } else {
+        // The Next anchor is made first, then the Last: one order on every
+        // compiler (the clock is read by both).
+        const CxString next = a.Make_Anchor(false);
+        const CxString last = a.Make_Anchor(slow);
+        anchor = "<Last>" + last + "</Last><Next>" + next + "</Next>";
+    }
     if (CSyncMLEmtMeta* meta = item->CreateMeta()) meta->AddMetInf("Anchor", anchor.c_str());
     if (!policy.pcAlerted) return 1;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_host.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -41,15 +42,7 @@ public:
     using CSyncMLAgent::m_strVerDTD;
 };
 
-struct Host {
-    std::vector<SSyncMLProgress> reports;
-    int abort = 0;
-};
-
-int Send(void*, unsigned char*, int, const char*) { return 1; }
-int Receive(void*, unsigned char*, int*, const char*) { return 0; }
-void Progress(void* param, SSyncMLProgress* p) { static_cast<Host*>(param)->reports.push_back(*p); }
-int Abort(void* param) { return static_cast<Host*>(param)->abort; }
+using syncml::test::FakeHost;
 
 TEST(Agent, Defaults) {
     TestAgent agent;
@@ -71,9 +64,12 @@ TEST(Agent, Defaults) {
 }
 
 TEST(Agent, SetCallBackRefusesIncompleteRecords) {
-    Host host;
+    FakeHost host;
     TestAgent agent;
     EXPECT_EQ(agent.SetCallBack(nullptr), 0);
+    const SSyncMLCallBack full = host.CallBack();
+    const auto Send = full.m_pSendCallBack;
+    const auto Receive = full.m_pReceCallBack;
     SSyncMLCallBack noParam{nullptr, Send, Receive, nullptr, nullptr};
     SSyncMLCallBack noSend{&host, nullptr, Receive, nullptr, nullptr};
     SSyncMLCallBack noReceive{&host, Send, nullptr, nullptr, nullptr};
@@ -89,42 +85,43 @@ TEST(Agent, SetCallBackRefusesIncompleteRecords) {
     agent._IncreaseProgress();       // counted, not reported
     EXPECT_EQ(agent.m_progress.m_nCurrent, 0);
 
-    SSyncMLCallBack full{&host, Send, Receive, Progress, Abort};
-    EXPECT_EQ(agent.SetCallBack(&full), 1);
+    SSyncMLCallBack withAll = full;
+    EXPECT_EQ(agent.SetCallBack(&withAll), 1);
     EXPECT_FALSE(agent._IsAbort());
-    host.abort = 7;
+    host.abortFromPoll = 1;
     EXPECT_TRUE(agent._IsAbort());
     // A refused record keeps the earlier one.
     EXPECT_EQ(agent.SetCallBack(&noSend), 0);
-    EXPECT_EQ(agent.m_callBack.m_pAbortCallBack, &Abort);
+    EXPECT_EQ(agent.m_callBack.m_pAbortCallBack, full.m_pAbortCallBack);
 }
 
 TEST(Agent, ProgressRules) {
-    Host host;
+    FakeHost host;
     TestAgent agent;
-    SSyncMLCallBack cb{&host, Send, Receive, Progress, nullptr};
+    SSyncMLCallBack cb = host.CallBack();
+    cb.m_pAbortCallBack = nullptr;
     agent.SetCallBack(&cb);
 
     agent._IncreaseProgress();  // no totals yet: nothing
-    EXPECT_TRUE(host.reports.empty());
+    EXPECT_TRUE(host.progress.empty());
     EXPECT_EQ(agent.m_progress.m_nCurrent, -1);
 
     agent._SetReadProgress(5);
     agent._SetReadProgress(9);  // only the first total counts
     agent._IncreaseProgress();
-    ASSERT_EQ(host.reports.size(), 1u);
-    EXPECT_TRUE(host.reports[0].m_bRead);
-    EXPECT_EQ(host.reports[0].m_nReadTotal, 5);
-    EXPECT_EQ(host.reports[0].m_nCurrent, 0);
+    ASSERT_EQ(host.progress.size(), 1u);
+    EXPECT_TRUE(host.progress[0].m_bRead);
+    EXPECT_EQ(host.progress[0].m_nReadTotal, 5);
+    EXPECT_EQ(host.progress[0].m_nCurrent, 0);
 
     agent._SetWriteProgress(3, 2);
     agent._SetWriteProgress(8, 8);  // a second call in the same session changes nothing
     agent._IncreaseProgress();
-    ASSERT_EQ(host.reports.size(), 2u);
-    EXPECT_FALSE(host.reports[1].m_bRead);
-    EXPECT_EQ(host.reports[1].m_nChangeTotal, 3);
-    EXPECT_EQ(host.reports[1].m_nDeleteTotal, 2);
-    EXPECT_EQ(host.reports[1].m_nCurrent, 1);
+    ASSERT_EQ(host.progress.size(), 2u);
+    EXPECT_FALSE(host.progress[1].m_bRead);
+    EXPECT_EQ(host.progress[1].m_nChangeTotal, 3);
+    EXPECT_EQ(host.progress[1].m_nDeleteTotal, 2);
+    EXPECT_EQ(host.progress[1].m_nCurrent, 1);
 
     agent._ResetProgress();
     EXPECT_EQ(agent.m_progress.m_nReadTotal, -1);

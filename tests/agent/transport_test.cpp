@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "agent/diagnostic_files.h"
-#include "agent/fake_host.h"
 #include "engine/access.h"
 #include "platform/diagnostics.h"
+#include "support/fake_host.h"
 #include "support/temp_home.h"
 #include "syncml/agent.h"
 #include "wbxml/wbxml.h"
@@ -62,7 +62,7 @@ const std::string kDoc =
 class Transport : public ::testing::Test {
 protected:
     void SetUp() override {
-        cb_ = host_.Record();
+        cb_ = host_.CallBack();
         ASSERT_EQ(agent_.SetCallBack(&cb_), 1);
     }
     int Write(std::string xml) {
@@ -88,7 +88,7 @@ TEST_F(Transport, XmlCodecSendsTheTextAsIs) {
     ASSERT_EQ(Write(doc), 1);
     ASSERT_EQ(host_.sent.size(), 1u);
     EXPECT_EQ(host_.sent[0], doc);
-    EXPECT_EQ(host_.contentTypes[0], "application/vnd.syncml+wbxml");
+    EXPECT_EQ(host_.sentTypes[0], "application/vnd.syncml+wbxml");
 }
 
 TEST_F(Transport, XmlCodecRefusesADocumentLargerThanTheSendBuffer) {
@@ -124,7 +124,7 @@ TEST_F(Transport, EmptyTextAndIncompleteCallbacksFail) {
 }
 
 TEST_F(Transport, FailingSendAndReceiveFail) {
-    host_.failSend = true;
+    host_.sendResult = 0;
     EXPECT_EQ(Write(kDoc), 0);
     std::string text;
     EXPECT_EQ(Read(text), 0);  // no message queued: the receive callback fails
@@ -260,7 +260,7 @@ protected:
 TEST_F(TransportDumps, NothingIsWrittenWithoutTheMarkerEvenOnFailure) {
     std::filesystem::create_directories(syncml::platform::DiagnosticsFolder());
     ASSERT_EQ(Write(kDoc), 1);
-    host_.failSend = true;
+    host_.sendResult = 0;
     EXPECT_EQ(Write(kDoc), 0);
     std::string text;
     EXPECT_EQ(Read(text), 0);
@@ -286,7 +286,7 @@ TEST_F(TransportDumps, EveryMessageIsDumpedWithoutItsCredentials) {
     EXPECT_NE(Dump("SyncMLWriteMsg_1.txt").find("<SyncHdr>\r\n<VerDTD>"), std::string::npos);
     EXPECT_EQ(Dump("SyncMLWriteMsgWabXML_1.bin").size(), host_.sent.at(0).size());
 
-    host_.failSend = true;
+    host_.sendResult = 0;
     EXPECT_EQ(Write(kDoc), 0);
     EXPECT_NE(Dump("Agent.log").find("ERROR (CSyncMLAgent::WriteMsg) : m_callBack.m_pSendCallBack"),
               std::string::npos);

@@ -1,54 +1,12 @@
 // Heap use of parsing: the peak stays within a small multiple of the input, whatever its shape.
-// Counts every operator new of this test program, so it runs as a program of its own.
+// Links the counting allocator, which counts every operator new of the program, so it is a program of its own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <cstdio>
 #include <string>
 
+#include "support/counting_allocator.h"
 #include "syncml/elements.h"
-
-namespace {
-
-// Each block carries its size in a header in front of it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-std::size_t g_current = 0;
-std::size_t g_peak = 0;
-
-void* Allocate(std::size_t size) noexcept {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) return nullptr;
-    *reinterpret_cast<std::size_t*>(block) = size;
-    g_current += size;
-    if (g_current > g_peak) g_peak = g_current;
-    return block + kHeader;
-}
-
-void Release(void* p) noexcept {
-    if (!p) return;
-    auto* block = static_cast<unsigned char*>(p) - kHeader;
-    g_current -= *reinterpret_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace {
 
@@ -62,16 +20,16 @@ std::string Repeat(const std::string& unit, std::size_t times) {
 // Peak heap bytes above the starting point while parsing text and generating it, divided by
 // the text's size.
 double PeakRatio(const std::string& text) {
-    const std::size_t base = g_current;
-    g_peak = g_current;
+    const std::size_t base = syncml::test::heap::InUse();
+    syncml::test::heap::ResetPeak();
     {
         CSyncMLEmtSyncML root;
         EXPECT_TRUE(root.Parse(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())));
         int n = 0;
         EXPECT_NE(root.MakeXML(n), nullptr);
     }
-    EXPECT_EQ(g_current, base);  // everything released again
-    return static_cast<double>(g_peak - base) / static_cast<double>(text.size());
+    EXPECT_EQ(syncml::test::heap::InUse(), base);  // everything released again
+    return static_cast<double>(syncml::test::heap::Peak() - base) / static_cast<double>(text.size());
 }
 
 TEST(Memory, PeakIsASmallMultipleOfTheInput) {

@@ -41,7 +41,7 @@ TEST(ClosingMessage, NothingButTheHeaderIsAnsweredWithHeaderStatusAndFinal) {
     agent.m_pCurDB = &agent.m_dbPB;
     const Answer a = ParseClosing(agent, Closing(kHeaderStatus));
     ASSERT_EQ(a.result, 1);
-    auto doc = ParseXml(a.xml);
+    auto doc = ParseSent(a.xml);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->GetSyncBody()->GetCmdCount(), 1);
     EXPECT_EQ(StatusFor(a.xml, "SyncHdr"), 200);
@@ -63,7 +63,7 @@ TEST(ClosingMessage, MapsAreAppliedAndAcknowledgedBeforeFinal) {
     ASSERT_EQ(a.result, 1);
     EXPECT_EQ(StatusFor(a.xml, "Map"), 200);
     EXPECT_TRUE(IsFinal(a.xml));
-    const auto items = Contents(agent.m_dbPB);
+    const auto items = Data(agent.m_dbPB);
     EXPECT_EQ(items.count("17"), 1u);
     EXPECT_EQ(items.count("pc1"), 0u);
 }

@@ -15,19 +15,12 @@ using namespace syncml::test;
 
 namespace {
 
-std::string Card(const std::string& name) {
-    std::string card = "BEGIN:VCARD\r\nN:";
-    card += name;
-    card += "\r\nEND:VCARD\r\n";
-    return card;
-}
-
 // Index (from 1, as the phone counts the PC's commands) of the first PC
 // command with the tag; 0 when the PC sent none.
 int CommandIndex(const syncml::sim::SimulatedPhone& phone, const std::string& tag) {
     int n = 0;
     for (const std::string& xml : PcMessages(phone)) {
-        auto doc = ParseXml(xml);
+        auto doc = ParseSent(xml);
         if (!doc) continue;
         for (int i = 0; i < doc->GetSyncBody()->GetCmdCount(); ++i) {
             CSyncMLEmt* cmd = doc->GetSyncBody()->GetCmd(i);
@@ -61,7 +54,7 @@ struct History {
         EXPECT_TRUE(AttachPhone(agent, *phone));
         EXPECT_EQ(agent.SyncReadPB(), 1);
         savedStore = ReadFile(StoreFile(home));
-        items = Contents(agent.m_dbPB);
+        items = Data(agent.m_dbPB);
         anchor = agent.m_dbPB.GetLastAnchor();
     }
     // A session from the saved store in which the host adds an item (and,
@@ -205,7 +198,7 @@ TEST(OriginatorClosing, PhoneMapInTheClosingMessageIsApplied) {
     const auto& phoneItems = phone->FindDatastore(kPhoneDb)->items;
     CSyncMLDB_CT stored;
     ASSERT_EQ(stored.Load(), 1);
-    const auto items = Contents(stored);
+    const auto items = Data(stored);
     ASSERT_EQ(items.size(), 3u);
     for (const auto& [uid, data] : items) {
         ASSERT_EQ(phoneItems.count(uid), 1u) << uid;

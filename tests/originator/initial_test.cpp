@@ -91,7 +91,7 @@ struct Prepared {
 // Tags of the reply's commands with the Cmd of each Status: "Status:SyncHdr", "Alert", ...
 std::vector<std::string> Shape(const std::string& xml) {
     std::vector<std::string> out;
-    auto doc = ParseXml(xml);
+    auto doc = ParseSent(xml);
     if (!doc) return out;
     for (int i = 0; i < doc->GetSyncBody()->GetCmdCount(); ++i) {
         CSyncMLEmt* c = doc->GetSyncBody()->GetCmd(i);
@@ -132,7 +132,7 @@ TEST_P(SyncDecision, StatusOwnAlertAnchorsAndStore) {
     const Parsed r = ParseInit(p.agent, pkg);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(StatusFor(r.reply, "Alert"), c.slow ? 508 : 200);
-    auto doc = ParseXml(r.reply);
+    auto doc = ParseSent(r.reply);
     ASSERT_TRUE(doc);
     CSyncMLEmtAlert* own = doc->GetSyncBody()->GetFirstAlert();
     ASSERT_NE(own, nullptr);
@@ -164,7 +164,7 @@ TEST(InitialPackage, ReplyShapeNumberingAndHeader) {
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(Shape(r.reply), (std::vector<std::string>{"Status:SyncHdr", "Status:Put", "Status:Alert", "Alert",
                                                          "Status:Get", "Results"}));
-    auto doc = ParseXml(r.reply);
+    auto doc = ParseSent(r.reply);
     ASSERT_TRUE(doc);
     CSyncMLEmtSyncHdr* hdr = doc->GetSyncHdr();
     // Versions are the agent's, not the phone's; the answer carries the phone's MsgID.
@@ -199,7 +199,7 @@ TEST(InitialPackage, AlertStatusEchoesTheMetaOrCarriesNoItemWithoutOne) {
         p.agent.m_strLastAnchor = "";
         const Parsed r = ParseInit(p.agent, pkg);
         ASSERT_EQ(r.result, 1);
-        auto doc = ParseXml(r.reply);
+        auto doc = ParseSent(r.reply);
         ASSERT_TRUE(doc);
         CSyncMLEmtStatus* st = StatusOf(*doc, "Alert");
         ASSERT_NE(st, nullptr);
@@ -277,7 +277,7 @@ TEST(InitialPackage, OnlyTheLastGetIsAnswered) {
     pkg.gets = 2;
     const Parsed r = ParseInit(p.agent, pkg);
     ASSERT_EQ(r.result, 1);
-    auto doc = ParseXml(r.reply);
+    auto doc = ParseSent(r.reply);
     ASSERT_TRUE(doc);
     CSyncMLEmtStatus* st = StatusOf(*doc, "Get");
     ASSERT_NE(st, nullptr);

@@ -1,6 +1,7 @@
 // Test support for the originator engine and the device profiles: agents with
 // their protected face opened, the standard addresses of a PC-opened session,
-// a phone simulator attached in PC-initiated mode, and store helpers.
+// a phone simulator attached in PC-initiated mode, and a reader of the PC's
+// change commands (the store and message readers are shared in support/).
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "phone_sim.h"
+#include "support/phone_link.h"
+#include "support/sent_messages.h"
+#include "support/store_view.h"
 #include "support/temp_home.h"
 #include "syncml/agent_profiles.h"
 #include "syncml/elements.h"
@@ -66,10 +70,6 @@ std::unique_ptr<sim::SimulatedPhone> MakePhone(sim::Codec codec = sim::Codec::Wb
 
 // The messages the PC sent in the last session, as XML text, in order.
 std::vector<std::string> PcMessages(const sim::SimulatedPhone& phone);
-// Parses an XML text; null when it does not parse.
-std::unique_ptr<CSyncMLEmtSyncML> ParseXml(const std::string& xml);
-// Text of a leaf ("" when absent).
-std::string Text(CSyncMLEmt* leaf);
 // The PC's change commands of one message, in document order, as (tag, item) pairs.
 struct SentChange {
     std::string tag;
@@ -79,21 +79,8 @@ struct SentChange {
     int dataLength = 0;  // bytes of the item's Data
 };
 std::vector<SentChange> ChangesOf(const std::string& xml);
-// Whether the message carries Final.
-bool IsFinal(const std::string& xml);
-// Code of the first Status for a command in a message (-1: none).
-int StatusFor(const std::string& xml, const std::string& cmd);
 
-// Store files of the contacts store under a test home.
-std::filesystem::path StoreFile(const TempHome& home);
-std::filesystem::path BackupFile(const TempHome& home);
-// uid -> data of the items a store holds (parsed terminators removed).
-std::map<std::string, std::string> Contents(CSyncMLDB_CT& store);
-// The items (and anchor) of the backup file, read through a fresh store.
-std::map<std::string, std::string> BackupContents(const TempHome& home, std::string* anchor = nullptr);
-// Items in state 1 under the given uids, and the anchor.
-void Seed(CSyncMLDB_CT& store, const std::vector<std::pair<std::string, std::string>>& items, const char* anchor);
-// Strips one trailing zero byte.
-std::string Strip(const std::string& s);
+// A minimal vCard with the name.
+std::string Card(const std::string& name);
 
 }  // namespace syncml::test

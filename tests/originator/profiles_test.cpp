@@ -1,7 +1,6 @@
 // The device profiles: whole sessions of each profile against the phone
 // simulator, the N73's caps and device information, the zero-byte repair of
 // the D830 (and U600) and the Motorola receive path on WBXML input, and copies.
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,19 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "originator_support.h"
-#include "wbxml/wbxml.h"
+#include "support/fake_host.h"
 
 using namespace syncml::test;
 using syncml::sim::Codec;
 
 namespace {
-
-std::string Card(const std::string& name) {
-    std::string card = "BEGIN:VCARD\r\nN:";
-    card += name;
-    card += "\r\nEND:VCARD\r\n";
-    return card;
-}
 
 struct SessionCase {
     const char* name;
@@ -57,7 +49,7 @@ TEST_P(ProfileSession, TwoSessionsExchangeItemsBothWays) {
     } else {
         EXPECT_NE(first[0].find("<Data>" + c.credential + "</Data></Cred>"), std::string::npos);
     }
-    EXPECT_EQ(Contents(agent->m_dbPB).size(), 2u);
+    EXPECT_EQ(Data(agent->m_dbPB).size(), 2u);
 
     // Incremental: the host adds two items, the phone one.
     agent->m_dbPB.AddItem(CxString(Card("pc one")));
@@ -70,7 +62,7 @@ TEST_P(ProfileSession, TwoSessionsExchangeItemsBothWays) {
     EXPECT_EQ(ds.items.size(), 5u);
     CSyncMLDB_CT stored;
     ASSERT_EQ(stored.Load(), 1);
-    EXPECT_EQ(Contents(stored).size(), 5u);
+    EXPECT_EQ(Data(stored).size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +104,7 @@ TEST(N73Profile, OneAddOrReplacePerMessageFiveDeletesAndDevInf12) {
     EXPECT_NE(phone->Log().pcDeviceInfo.find("<VerDTD>1.2</VerDTD>"), std::string::npos)
         << phone->Log().pcDeviceInfo;
 
-    const auto items = Contents(agent.m_dbPB);
+    const auto items = Data(agent.m_dbPB);
     int n = 0;
     for (const auto& [uid, data] : items) {
         if (n < 7) {
@@ -203,16 +195,7 @@ std::string ZeroTerminatedWbxml() {
         "<SessionID>1</SessionID><MsgID>2</MsgID><Target><LocURI>PC</LocURI></Target><Source><LocURI>IMEI:1"
         "</LocURI></Source></SyncHdr><SyncBody><Sync><CmdID>1</CmdID><Add><CmdID>2</CmdID><Item><Source>"
         "<LocURI>7</LocURI></Source><Data><![CDATA[card#]]></Data></Item></Add></Sync><Final/></SyncBody></SyncML>";
-    WAPXMLGenWAPXMLParams_s params;
-    unsigned char* out = nullptr;
-    int outLen = 0;
-    CWBXML converter;
-    if (!converter.XMLToWBXML(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size()), out,
-                              outLen, &params)) {
-        return {};
-    }
-    std::string bytes(reinterpret_cast<char*>(out), static_cast<std::size_t>(outLen));
-    delete[] out;
+    std::string bytes = ToWbxml(xml, false);
     // The last data byte '#' becomes the phone's zero terminator.
     const std::string opaque = std::string("\x4F\xC3\x05", 3) + "card#";
     const std::size_t at = bytes.find(opaque);
@@ -221,22 +204,11 @@ std::string ZeroTerminatedWbxml() {
     return bytes;
 }
 
-struct Served {
-    std::string bytes;
-    static int Send(void*, unsigned char*, int, const char*) { return 1; }
-    static int Receive(void* param, unsigned char* buf, int* len, const char*) {
-        auto* self = static_cast<Served*>(param);
-        if (*len < static_cast<int>(self->bytes.size())) return 0;
-        std::memcpy(buf, self->bytes.data(), self->bytes.size());
-        *len = static_cast<int>(self->bytes.size());
-        return 1;
-    }
-};
-
 template <class Agent>
 std::string ReadThrough(const std::string& wire) {
-    Served served{wire};
-    SSyncMLCallBack cb{&served, &Served::Send, &Served::Receive, nullptr, nullptr};
+    FakeHost served;
+    served.incoming.push_back(wire);
+    SSyncMLCallBack cb = served.CallBack();
     Opened<Agent> agent;
     EXPECT_EQ(agent.SetCallBack(&cb), 1);
     int len = 0;

@@ -68,7 +68,7 @@ struct Synced {
     syncml::sim::Datastore& Store() { return *phone->FindDatastore(kPhoneDb); }
     // The PC's uid of the item holding the phone's card `name`.
     std::string PcUid(const std::string& name) {
-        for (const auto& [uid, data] : Contents(agent.m_dbPB))
+        for (const auto& [uid, data] : Data(agent.m_dbPB))
             if (data == Card(name)) return uid;
         return {};
     }
@@ -81,7 +81,7 @@ protected:
 
 TEST_P(BothCodecs, IncrementalSessionExchangesChangesBothWays) {
     Synced s(3, GetParam());
-    ASSERT_EQ(Contents(s.agent.m_dbPB).size(), 3u);
+    ASSERT_EQ(Data(s.agent.m_dbPB).size(), 3u);
     // The phone's user adds one card and changes one; the PC's host changes,
     // deletes and adds.
     const std::string p3 = s.Store().Add(Card("P3"));
@@ -108,7 +108,7 @@ TEST_P(BothCodecs, IncrementalSessionExchangesChangesBothWays) {
     CSyncMLDB_CT stored;
     ASSERT_EQ(stored.Load(), 1);
     EXPECT_EQ(stored.GetLastAnchor(), s.Store().lastAnchor);
-    const auto items = Contents(stored);
+    const auto items = Data(stored);
     EXPECT_EQ(items.size(), 5u);
     for (const auto& [uid, data] : items) EXPECT_EQ(phoneItems[uid], data) << uid;
     EXPECT_EQ(items.at(p3), Card("P3"));
@@ -123,11 +123,11 @@ TEST_P(BothCodecs, DifferingAnchorsMakeASlowSyncThatRefillsTheStore) {
     const auto pc = PcMessages(*s.phone);
     ASSERT_GE(pc.size(), 2u);
     EXPECT_EQ(StatusFor(pc[1], "Alert"), 508);
-    auto reply = ParseXml(pc[1]);
+    auto reply = ParseSent(pc[1]);
     ASSERT_TRUE(reply);
     EXPECT_EQ(Text(reply->GetSyncBody()->GetFirstAlert()->m_pData.get()), "201");
     // The store was emptied (its pending add as well) and refilled from the phone.
-    const auto items = Contents(s.agent.m_dbPB);
+    const auto items = Data(s.agent.m_dbPB);
     EXPECT_EQ(items.size(), 2u);
     for (const auto& [uid, data] : items) EXPECT_NE(data, Card("pending on the PC"));
 }
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, BothCodecs, ::testing::Values(Codec::Xml, Codec
 TEST(OriginatorServerPhase, TwentyFivePendingDeletesGoInTenTenFive) {
     TempHome home;
     Synced s(25);
-    for (const auto& [uid, data] : Contents(s.agent.m_dbPB)) ASSERT_NE(s.agent.m_dbPB.DeleteItem(CxString(uid)), -1);
+    for (const auto& [uid, data] : Data(s.agent.m_dbPB)) ASSERT_NE(s.agent.m_dbPB.DeleteItem(CxString(uid)), -1);
     s.agent.m_dbPB.AddItem(CxString(Card("after the deletes")));
     ASSERT_TRUE(Runs(s.agent, *s.phone, true));
     EXPECT_EQ(CountsOf(*s.phone, "Delete"), (std::vector<int>{10, 10, 5}));

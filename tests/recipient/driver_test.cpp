@@ -80,7 +80,7 @@ TEST_F(Driver, FailedInitialExchangeLeavesOnlyTheBackup) {
 TEST_F(Driver, AbortIsHonouredOnlyAfterTheReplyWentOut) {
     RecipientAgent agent;
     ScriptedPhone phone(Script({{{"Add", "p3", "three"}}, {{"Add", "p4", "four"}}}));
-    phone.abortAfterSend = 2;  // asked for while the first client message is answered
+    phone.abortAfterSends = 2;  // asked for while the first client message is answered
     Attach(agent, phone);
     EXPECT_EQ(agent.SyncReadPB(), 0);
     EXPECT_EQ(phone.receives, 2);
@@ -136,7 +136,7 @@ TEST_P(EntryPoints, SelectTypeVersionAndStore) {
     RecipientAgent agent;
     (agent.*(e.store)).AddItem(CxString("host item"));
     ScriptedPhone phone(PhoneScript{});
-    phone.failReceiveAt = 0;
+    phone.loseReceiveAt = 0;
     Attach(agent, phone);
     EXPECT_EQ((agent.*(e.call))(), 0);
     EXPECT_EQ(agent.m_strCTType, e.type);
@@ -196,8 +196,8 @@ TEST(EntryPointFiles, CalendarAndTasksShareTheTypeButNotTheFile) {
         ASSERT_EQ(filler.m_dbCal.Save(), 1);
     }
     RecipientAgent agent;
-    SSyncMLCallBack cb{&agent, [](void*, unsigned char*, int, const char*) { return 1; },
-                       [](void*, unsigned char*, int*, const char*) { return 0; }, nullptr, nullptr};
+    FakeHost silent;  // the phone never answers
+    SSyncMLCallBack cb = silent.CallBack();
     agent.SetCallBack(&cb);
     EXPECT_EQ(agent.SyncReadTask(), 0);
     EXPECT_TRUE(agent.m_bSlowSync);  // no task file

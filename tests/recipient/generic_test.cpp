@@ -5,7 +5,6 @@
 // the bound on idle rounds.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <ostream>
 #include <string>
 
@@ -27,29 +26,6 @@ public:
     using CGenericDS_SyncML_Agent::m_strCTType;
     using CGenericDS_SyncML_Agent::m_strLastAnchor;
     using CGenericDS_SyncML_Agent::m_strVerCT;
-};
-
-// A transport that hands the agent prepared phone messages and keeps what it sends.
-struct Transport {
-    std::deque<std::string> inbox;
-    std::vector<std::string> sent;
-    int receives = 0;
-
-    SSyncMLCallBack Callbacks() { return SSyncMLCallBack{this, &Send, &Receive, nullptr, nullptr}; }
-    static int Send(void* p, unsigned char* data, int len, const char*) {
-        static_cast<Transport*>(p)->sent.emplace_back(reinterpret_cast<char*>(data), static_cast<std::size_t>(len));
-        return 1;
-    }
-    static int Receive(void* p, unsigned char* buf, int* len, const char*) {
-        auto* t = static_cast<Transport*>(p);
-        t->receives++;
-        if (t->inbox.empty() || static_cast<int>(t->inbox.front().size()) > *len) return 0;
-        const std::string msg = t->inbox.front();
-        t->inbox.pop_front();
-        std::copy(msg.begin(), msg.end(), buf);
-        *len = static_cast<int>(msg.size());
-        return 1;
-    }
 };
 
 std::string DevInfGet(int cmdID, const char* target) {
@@ -234,12 +210,12 @@ TEST_F(Generic, SlowSyncGivesKnownItemsTheirHandles) {
 // Whole sessions through the agent's transport (XML codec).
 class GenericSession : public Generic {
 protected:
-    Transport transport;
+    FakeHost transport;  // hands the agent prepared phone messages and keeps what it sends
     SSyncMLCallBack callbacks{};
 
     void SetUp() override {
         Generic::SetUp();
-        callbacks = transport.Callbacks();
+        callbacks = transport.CallBack();
         ASSERT_TRUE(agent.SetCallBack(&callbacks));
         agent.SetXMLCodec();
         Seed(agent.m_dbPB, {{"L1", "one"}}, "A1");
@@ -261,7 +237,7 @@ TEST_F(GenericSession, PcPackageFollowsThePhoneFinalAndTheClosingMapIsApplied) {
     int length = 0;
     ASSERT_TRUE(agent.m_dbPB.GetPreAddItem(0, pcUid, data, length, parent));
 
-    transport.inbox = {
+    transport.incoming = {
         PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
         PhoneMessage(2, PhoneSync(2, PhoneCommand("Add", 3, PhoneItem("L9", "phone item"))), true),
         PhoneMessage(3,
@@ -290,7 +266,7 @@ TEST_F(GenericSession, PcPackageFollowsThePhoneFinalAndTheClosingMapIsApplied) {
 // in its place after the Source; without one (the other tests) none does.
 TEST_F(GenericSession, EveryReplyHeaderCarriesTheRespUriWhenSet) {
     agent.SetRespURI("http://192.0.2.1:8080/sync/0123456789abcdef0123456789abcdef");
-    transport.inbox = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
+    transport.incoming = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
                        PhoneMessage(2, PhoneSync(2, ""), true)};
     agent.SyncWritePB();
     ASSERT_GE(transport.sent.size(), 2u);
@@ -316,7 +292,7 @@ TEST_F(GenericSession, ClosingPackageAfterTheFinalIsReadAndApplied) {
     const std::string map = "<Map><CmdID>3</CmdID><Target><LocURI>./pcdb</LocURI></Target><Source><LocURI>./contacts"
                             "</LocURI></Source><MapItem><Target><LocURI>" + pcUid +
                             "</LocURI></Target><Source><LocURI>L7</LocURI></Source></MapItem></Map>";
-    transport.inbox = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
+    transport.incoming = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
                        PhoneMessage(2, PhoneSync(2, ""), true),
                        PhoneMessage(3, PhoneStatus(1, 2, 4, "Add", "", pcUid, 201) + DevInfGet(2, "./devinf11"), true),
                        PhoneMessage(4, map, true)};
@@ -335,7 +311,7 @@ TEST_F(GenericSession, ClosingPackageAfterTheFinalIsReadAndApplied) {
 // With nothing to send, the Final answer asks nothing of the phone: the
 // session ends without waiting for another message.
 TEST_F(GenericSession, EndsWhenTheFinalAnswerAsksNothing) {
-    transport.inbox = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
+    transport.incoming = {PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
                        PhoneMessage(2, PhoneSync(2, PhoneCommand("Add", 3, PhoneItem("L9", "phone item"))), true)};
     ASSERT_EQ(agent.SyncWritePB(), 1);
     EXPECT_EQ(transport.receives, 2);
@@ -352,7 +328,7 @@ TEST_F(GenericSession, RefusedAlertBecomesASlowSync) {
     ASSERT_TRUE(agent.m_dbPB.GetItemByIndex(0, before, bytes, length));
     delete[] bytes;
     ASSERT_TRUE(agent.m_dbPB.Save());
-    transport.inbox = {
+    transport.incoming = {
         PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true),
         PhoneMessage(2, PhoneStatus(1, 1, 3, "Alert", "./contacts", "./pcdb", 508) +
                             PhoneSync(2, PhoneCommand("Add", 3, PhoneItem("L1", "one") + PhoneItem("L5", "five"))),
@@ -376,9 +352,9 @@ TEST_F(GenericSession, RefusedAlertBecomesASlowSync) {
 // A phone that only asks for the next message (and the PC has nothing to
 // give yet) cannot keep the session going for ever.
 TEST_F(GenericSession, IdleRoundsEndTheSession) {
-    transport.inbox.push_back(PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true));
+    transport.incoming.push_back(PhoneMessage(1, SyncAlert(1, 200, "A1", "N2"), true));
     for (int i = 0; i < 3 * CGenericDS_SyncML_Agent::kMaxIdleRounds; ++i)
-        transport.inbox.push_back(PhoneMessage(2 + i, Alert222(1), false));
+        transport.incoming.push_back(PhoneMessage(2 + i, Alert222(1), false));
     EXPECT_EQ(agent.SyncWritePB(), 0);
     EXPECT_EQ(transport.receives, 1 + CGenericDS_SyncML_Agent::kMaxIdleRounds + 1);
     EXPECT_EQ(agent.GetLastError(), 50);

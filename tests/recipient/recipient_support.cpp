@@ -1,61 +1,16 @@
 // Phone message builders and the scripted phone of the recipient tests.
 #include "recipient_support.h"
 
-#include <cstring>
-#include <set>
+#include <cstdlib>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
-#include "wbxml/wbxml.h"
-
 namespace syncml::test {
 
-namespace fs = std::filesystem;
-
-fs::path StoreFile(const TempHome& home) { return home.data() / "Orvelle/Kestrune/SyncML/SyncMLDB_CT.dbx"; }
-fs::path BackupFile(const TempHome& home) { return fs::path(StoreFile(home).string() + "_Backup"); }
-
-// uid -> data of the items a store holds.
-std::map<std::string, std::string> Contents(CSyncMLDB_CT& store) {
-    std::map<std::string, std::string> out;
-    for (int i = 0; i < store.GetItemCount(); ++i) {
-        int handle = 0;
-        char* data = nullptr;
-        int length = 0;
-        CxString uid;
-        if (store.GetItemUIDByIndex(i, handle, data, length, &uid)) {
-            out[uid] = data ? std::string(data, static_cast<std::size_t>(length)) : std::string();
-        }
-        delete[] data;
-    }
-    return out;
-}
-
-// The items of the backup file, read through a fresh store.
-std::map<std::string, std::string> BackupContents(const TempHome& home, std::string* anchor) {
-    const std::string saved = fs::exists(StoreFile(home)) ? ReadFile(StoreFile(home)) : std::string();
-    const bool had = fs::exists(StoreFile(home));
-    fs::copy_file(BackupFile(home), StoreFile(home), fs::copy_options::overwrite_existing);
-    CSyncMLDB_CT store;
-    EXPECT_EQ(store.Load(), 1);
-    if (anchor) *anchor = store.GetLastAnchor();
-    auto out = Contents(store);
-    if (had) {
-        WriteFile(StoreFile(home), saved);
-    } else {
-        fs::remove(StoreFile(home));
-    }
-    return out;
-}
-
-// The data of a parsed item as the phone stores it (parsed terminator removed).
-std::string Strip(const std::string& s) { return !s.empty() && s.back() == '\0' ? s.substr(0, s.size() - 1) : s; }
-
 void Attach(RecipientAgent& agent, ScriptedPhone& phone) {
-    SSyncMLCallBack cb = phone.Callbacks();
-    ASSERT_EQ(agent.SetCallBack(&cb), 1);
-    if (!phone.wbxml) agent.SetXMLCodec();
+    ASSERT_TRUE(Attach(agent, phone.CallBack(), !phone.wbxml));
 }
 
 std::vector<std::string> ChangeKinds(const std::vector<std::string>& sent) {
@@ -76,41 +31,6 @@ std::vector<std::string> ChangeKinds(const std::vector<std::string>& sent) {
     }
     return kinds;
 }
-
-// First status code of the given command in the agent's message.
-int StatusFor(const std::string& xml, const std::string& cmd) {
-    auto doc = ParseSent(xml);
-    if (!doc) return -1;
-    for (int i = 0; i < doc->GetSyncBody()->GetCmdCount(); ++i) {
-        CSyncMLEmt* c = doc->GetSyncBody()->GetCmd(i);
-        if (std::string(c->m_pTag) != "Status") continue;
-        auto* st = static_cast<CSyncMLEmtStatus*>(c);
-        if (Text(st->m_pCmd.get()) == cmd) return st->GetDataInt();
-    }
-    return -1;
-}
-
-
-std::vector<CSyncMLEmtChange*> Changes(CSyncMLEmtSyncML& doc) {
-    std::vector<CSyncMLEmtChange*> out;
-    for (int i = 0; i < doc.GetSyncBody()->GetCmdCount(); ++i) {
-        CSyncMLEmt* cmd = doc.GetSyncBody()->GetCmd(i);
-        if (std::string(cmd->m_pTag) != "Sync") continue;
-        auto* sync = static_cast<CSyncMLEmtSync*>(cmd);
-        for (int k = 0; k < sync->GetCmdCount(); ++k) out.push_back(static_cast<CSyncMLEmtChange*>(sync->GetCmd(k)));
-    }
-    return out;
-}
-
-void Seed(CSyncMLDB_CT& store, const std::vector<std::pair<std::string, std::string>>& items, const char* anchor) {
-    for (const auto& [uid, data] : items) {
-        const CxString u = uid;
-        const int handle = store.AddItem(data.data(), static_cast<int>(data.size()), &u);
-        store.CompleteAdd(handle, &u);
-    }
-    store.UpdateAnchor(anchor);
-}
-
 
 std::string PhoneHeader(int msgID, int maxMsgSize, bool cred) {
     std::string h = "<SyncHdr><VerDTD>1.1</VerDTD><VerProto>SyncML/1.1</VerProto><SessionID>7</SessionID><MsgID>" +
@@ -166,50 +86,9 @@ std::string PhoneStatus(int cmdID, int msgRef, int cmdRef, const char* cmd, cons
     return s + "<Data>" + std::to_string(code) + "</Data></Status>";
 }
 
-std::unique_ptr<CSyncMLEmtSyncML> ParseSent(const std::string& xml) {
-    auto doc = std::make_unique<CSyncMLEmtSyncML>();
-    if (xml.empty() || !doc->Parse(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size())) ||
-        doc->GetSyncHdr() == nullptr || doc->GetSyncBody() == nullptr) {
-        return nullptr;
-    }
-    return doc;
-}
-
-std::string Text(CSyncMLEmt* leaf) {
-    if (leaf == nullptr) return {};
-    int n = 0;
-    const char* v = leaf->GetValue(n);
-    if (v == nullptr) return {};
-    return std::string(v, strnlen(v, static_cast<std::size_t>(n)));
-}
-
-std::string ToWbxml(const std::string& xml) {
-    WAPXMLGenWAPXMLParams_s params;
-    params.useStringTable = 1;
-    unsigned char* out = nullptr;
-    int outLen = 0;
-    CWBXML converter;
-    if (!converter.XMLToWBXML(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size()), out,
-                              outLen, &params)) {
-        return {};
-    }
-    std::string result(reinterpret_cast<char*>(out), static_cast<std::size_t>(outLen));
-    delete[] out;
-    return result;
-}
-
-std::string FromWbxml(const std::string& wbxml) {
-    WAPXMLGenXMLParams_s params;
-    unsigned char* out = nullptr;
-    int outLen = 0;
-    CWBXML converter(reinterpret_cast<const unsigned char*>(wbxml.data()), static_cast<int>(wbxml.size()));
-    if (!converter.WBXMLToXML(out, outLen, &params)) return {};
-    std::string result(reinterpret_cast<char*>(out), static_cast<std::size_t>(outLen));
-    delete[] out;
-    return result;
-}
-
 ScriptedPhone::ScriptedPhone(PhoneScript script) : m_script(std::move(script)) {
+    reply = [this] { return Reply(); };
+    keepAs = [this](std::string bytes) { return wbxml ? FromWbxml(bytes) : bytes; };
     for (const auto& message : m_script.clientMessages) {
         std::vector<Chunk> current;
         for (const auto& change : message) {
@@ -240,37 +119,14 @@ ScriptedPhone::ScriptedPhone(PhoneScript script) : m_script(std::move(script)) {
     }
 }
 
-SSyncMLCallBack ScriptedPhone::Callbacks() { return SSyncMLCallBack{this, &Send, &Receive, &Progress, &Abort}; }
-
-int ScriptedPhone::Send(void* param, unsigned char* data, int len, const char*) {
-    auto* phone = static_cast<ScriptedPhone*>(param);
-    const int index = phone->sends++;
-    std::string bytes(reinterpret_cast<char*>(data), static_cast<std::size_t>(len));
-    phone->sent.push_back(phone->wbxml ? FromWbxml(bytes) : bytes);
-    return index == phone->failSendAt ? 0 : 1;
-}
-
-int ScriptedPhone::Receive(void* param, unsigned char* buf, int* len, const char*) {
-    auto* phone = static_cast<ScriptedPhone*>(param);
-    const int index = phone->receives++;
-    if (index == phone->failReceiveAt) return 0;
-    std::string text = index == phone->garbageAt ? std::string("<<not a SyncML message>>") : phone->NextMessage();
-    if (text.empty()) return 0;
-    phone->received.push_back(text);
-    if (phone->wbxml && index != phone->garbageAt) text = ToWbxml(text);
-    if (text.empty() || text.size() > static_cast<std::size_t>(*len)) return 0;
-    std::memcpy(buf, text.data(), text.size());
-    *len = static_cast<int>(text.size());
-    return 1;
-}
-
-void ScriptedPhone::Progress(void* param, SSyncMLProgress* progress) {
-    static_cast<ScriptedPhone*>(param)->progress.push_back(*progress);
-}
-
-int ScriptedPhone::Abort(void* param) {
-    auto* phone = static_cast<ScriptedPhone*>(param);
-    return phone->abortAfterSend >= 1 && phone->sends >= phone->abortAfterSend ? 1 : 0;
+std::optional<std::string> ScriptedPhone::Reply() {
+    const int index = receives - 1;
+    std::string text = index == garbageAt ? std::string("<<not a SyncML message>>") : NextMessage();
+    if (text.empty()) return std::nullopt;
+    received.push_back(text);
+    if (wbxml && index != garbageAt) text = ToWbxml(text);
+    if (text.empty()) return std::nullopt;
+    return text;
 }
 
 std::string ScriptedPhone::StatusesFor(CSyncMLEmtSyncML& msg, int& cmdID, std::string& maps) {

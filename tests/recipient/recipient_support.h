@@ -1,19 +1,24 @@
 // Test support for the recipient engine: an agent with its protected face
-// opened, builders of phone messages (XML text), a host whose receive side is
-// a small scripted phone, and failure injection (send, receive, abort).
+// opened, builders of phone messages (XML text), and a small scripted phone
+// behind the shared fake host.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "syncml/agent_recipient.h"
 #include "syncml/callback.h"
-#include "syncml/elements.h"
+#include "support/fake_host.h"
+#include "support/phone_link.h"
+#include "support/sent_messages.h"
+#include "support/store_view.h"
 #include "support/temp_home.h"
+#include "syncml/elements.h"
 
 namespace syncml::test {
 
@@ -81,11 +86,6 @@ std::string PhoneSync(int cmdID, const std::string& commands, int numberOfChange
 std::string PhoneStatus(int cmdID, int msgRef, int cmdRef, const char* cmd, const std::string& targetRef,
                         const std::string& sourceRef, int code);
 
-// Parses a message the agent sent (XML text); null when it does not parse.
-std::unique_ptr<CSyncMLEmtSyncML> ParseSent(const std::string& xml);
-// Text of a leaf ("" when absent).
-std::string Text(CSyncMLEmt* leaf);
-
 // --- Scripted phone behind the host's callbacks ---------------------------------
 struct PhoneScript {
     std::string lastAnchor = "0";     // the phone's Last anchor in its Alert
@@ -104,35 +104,28 @@ struct PhoneScript {
     int statusCodeOverride = 0;       // nonzero: every status for a PC change gets this code
 };
 
-class ScriptedPhone {
+// The phone behind a fake host: it opens with its Alert, answers every
+// message of the agent with Statuses (and a Map for the PC's Adds), sends its
+// changes, and keeps its own store. The host's faults and records apply.
+class ScriptedPhone : public FakeHost {
 public:
     explicit ScriptedPhone(PhoneScript script);
+    ScriptedPhone(const ScriptedPhone&) = delete;  // the host's hooks point at this phone
+    ScriptedPhone& operator=(const ScriptedPhone&) = delete;
 
-    // Callbacks for the agent; the codec says how messages travel.
-    SSyncMLCallBack Callbacks();
-    bool wbxml = false;
-    int failSendAt = -1;       // index of the agent's send that fails (0-based)
-    int failReceiveAt = -1;    // index of the agent's receive that fails
-    int abortAfterSend = -1;   // abort is asked once this many sends happened (>= 1)
+    bool wbxml = false;        // messages travel as WBXML (`sent` keeps them as XML text)
     int garbageAt = -1;        // receive index at which garbage is delivered instead
 
-    // What happened.
-    std::vector<std::string> sent;       // the agent's messages as XML text
+    // What happened, besides the host's records.
     std::vector<std::string> received;   // the phone's messages as XML text
     std::map<std::string, std::string> items;  // the phone's store: its uid -> data
     std::map<std::string, std::string> pcUidOf;  // phone uid -> PC uid (from Adds)
-    int sends = 0;
-    int receives = 0;
-    std::vector<SSyncMLProgress> progress;
 
     // The next phone message (XML text); empty when the phone has nothing to say.
     std::string NextMessage();
 
 private:
-    static int Send(void* param, unsigned char* data, int len, const char* type);
-    static int Receive(void* param, unsigned char* buf, int* len, const char* type);
-    static void Progress(void* param, SSyncMLProgress* progress);
-    static int Abort(void* param);
+    std::optional<std::string> Reply();
     std::string StatusesFor(CSyncMLEmtSyncML& msg, int& cmdID, std::string& maps);
 
     struct Chunk {
@@ -148,31 +141,11 @@ private:
 };
 
 // --- Assertions helpers -----------------------------------------------------------
-// Store file and backup file of the contacts store under a test home's data folder.
-std::filesystem::path StoreFile(const TempHome& home);
-std::filesystem::path BackupFile(const TempHome& home);
-// uid -> data of the items a store holds.
-std::map<std::string, std::string> Contents(CSyncMLDB_CT& store);
-// The items (and anchor) of the backup file, read through a fresh store.
-std::map<std::string, std::string> BackupContents(const TempHome& home, std::string* anchor = nullptr);
-// The data of a parsed item as stored (the parsed terminator removed).
-std::string Strip(const std::string& s);
 // Gives the agent the phone's callbacks and its codec.
 void Attach(RecipientAgent& agent, ScriptedPhone& phone);
 // Kinds of the PC's changes per message ("" for a message without, "Add+Delete" for mixed).
 std::vector<std::string> ChangeKinds(const std::vector<std::string>& sent);
-// The PC's change commands of one message, in document order.
-std::vector<CSyncMLEmtChange*> Changes(CSyncMLEmtSyncML& doc);
-// First status code for the given command in the agent's message (-1: none).
-int StatusFor(const std::string& xml, const std::string& cmd);
 // The first Alert of a message.
 inline CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncML& doc) { return doc.GetSyncBody()->GetFirstAlert(); }
-// Puts items into a store in state 1 under the given uids and sets its anchor.
-void Seed(CSyncMLDB_CT& store, const std::vector<std::pair<std::string, std::string>>& items, const char* anchor);
-
-// WBXML of an XML text (SyncML 1.1), empty on failure.
-std::string ToWbxml(const std::string& xml);
-// XML text of a WBXML message, empty on failure.
-std::string FromWbxml(const std::string& wbxml);
 
 }  // namespace syncml::test

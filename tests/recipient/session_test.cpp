@@ -2,7 +2,6 @@
 // session, incremental session, differing anchors, large objects each way,
 // failure at every message index, both codecs, and bad input from the phone.
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -262,8 +261,8 @@ TEST_P(FailureAtEveryIndex, NothingSyncedBeforeIsLost) {
         ScriptedPhone phone(script());
         phone.wbxml = wbxml;
         if (fault == Fault::Send) phone.failSendAt = k;
-        if (fault == Fault::Receive) phone.failReceiveAt = k;
-        if (fault == Fault::Abort) phone.abortAfterSend = k + 1;
+        if (fault == Fault::Receive) phone.loseReceiveAt = k;
+        if (fault == Fault::Abort) phone.abortAfterSends = k + 1;
         EXPECT_EQ(run(phone), 0);
         EXPECT_FALSE(fs::exists(StoreFile(home)));
         ASSERT_TRUE(fs::exists(BackupFile(home)));
@@ -304,27 +303,14 @@ TEST_P(BadPhoneInput, EndsTheSessionAndLosesNothing) {
         ASSERT_EQ(agent.SyncReadPB(), 1);
     }
     const std::string good = PhoneMessage(1, SyncAlert(1, 200, "1000", "2000"), true);
-    struct Queue {
-        std::vector<std::string> messages;
-        std::size_t next = 0;
-        static int Send(void*, unsigned char*, int, const char*) { return 1; }
-        static int Receive(void* p, unsigned char* buf, int* len, const char*) {
-            auto* q = static_cast<Queue*>(p);
-            if (q->next >= q->messages.size()) return 0;
-            const std::string& m = q->messages[q->next++];
-            if (m.size() > static_cast<std::size_t>(*len)) return 0;
-            std::memcpy(buf, m.data(), m.size());
-            *len = static_cast<int>(m.size());
-            return 1;
-        }
-    } queue;
+    FakeHost queue;
     const BadInput& input = GetParam();
-    if (input.round == 1) queue.messages.push_back(good);
-    queue.messages.push_back(input.message);
-    SSyncMLCallBack cb{&queue, &Queue::Send, &Queue::Receive, nullptr, nullptr};
+    if (input.round == 1) queue.incoming.push_back(good);
+    queue.incoming.push_back(input.message);
+    SSyncMLCallBack cb = queue.CallBack();
     ASSERT_EQ(agent.SetCallBack(&cb), 1);
     EXPECT_EQ(agent.SyncReadPB(), 0);
-    EXPECT_EQ(queue.next, queue.messages.size());  // it stopped at the bad message
+    EXPECT_TRUE(queue.incoming.empty());  // it stopped at the bad message
     EXPECT_FALSE(fs::exists(StoreFile(home)));
     std::string anchor;
     const auto kept = BackupContents(home, &anchor);

@@ -1,8 +1,8 @@
 // Resource bounds of a session fed hostile phone messages: the heap a session
 // uses beyond that of a minimal session stays within a fixed multiple of the
 // bytes the phone sent, deep nesting neither overflows the stack nor takes
-// long, and every session ends in bounded time. Counts every operator new of
-// this program, so it is a program of its own.
+// long, and every session ends in bounded time. Links the counting allocator,
+// which counts every operator new of the program, so it is a program of its own.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -13,76 +13,19 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "support/counting_allocator.h"
+#include "support/fake_host.h"
 #include "support/resident_memory.h"
+#include "support/sent_messages.h"
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
-#include "wbxml/wbxml.h"
 
 namespace {
 
-// Each block carries its size in front of it; the counts are per program.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* Allocate(std::size_t size) noexcept {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) return nullptr;
-    *reinterpret_cast<std::size_t*>(block) = size;
-    const std::size_t now = g_current.fetch_add(size) + size;
-    std::size_t peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-    return block + kHeader;
-}
-
-void Release(void* p) noexcept {
-    if (!p) return;
-    auto* block = static_cast<unsigned char*>(p) - kHeader;
-    g_current.fetch_sub(*reinterpret_cast<std::size_t*>(block));
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-
-namespace {
-
-// The phone: hands over its messages one per receive, then fails the receive.
-struct Phone {
-    std::vector<std::string> messages;
-    std::size_t next = 0;
-    std::size_t received = 0;  // bytes the agent took
-    static int Send(void*, unsigned char*, int, const char*) { return 1; }
-    static int Receive(void* param, unsigned char* buf, int* len, const char*) {
-        auto* phone = static_cast<Phone*>(param);
-        if (phone->next >= phone->messages.size()) return 0;
-        const std::string& m = phone->messages[phone->next++];
-        if (m.size() > static_cast<std::size_t>(*len)) return 0;
-        std::memcpy(buf, m.data(), m.size());
-        *len = static_cast<int>(m.size());
-        phone->received += m.size();
-        return 1;
-    }
-};
+using syncml::test::ToWbxml;
 
 struct Measure {
     std::size_t peakExtra = 0;  // peak heap of the session above the heap before it
@@ -101,21 +44,25 @@ Measure RunSession(const std::vector<std::string>& messages, bool xml, bool host
     } job{&messages, xml, hostFixesSize, &m};
     auto body = [](void* arg) -> void* {
         auto* j = static_cast<Job*>(arg);
-        Phone phone{*j->messages};
+        // The phone hands over its messages one per receive, then fails the
+        // receive; it keeps nothing, so the heap measured is the session's.
+        syncml::test::FakeHost phone;
+        phone.incoming.assign(j->messages->begin(), j->messages->end());
+        phone.keepRecords = false;
         {
             CSyncMLAgent_Recipient agent;
-            SSyncMLCallBack cb{&phone, &Phone::Send, &Phone::Receive, nullptr, nullptr};
+            SSyncMLCallBack cb = phone.CallBack();
             agent.SetCallBack(&cb);
             if (j->xml) agent.SetXMLCodec();
             if (j->fixed) agent.CSyncMLAgent::SetMaxMsgSize(1 << 20);
-            const std::size_t before = g_current.load();
-            g_peak.store(before);
+            const std::size_t before = syncml::test::heap::InUse();
+            syncml::test::heap::ResetPeak();
             const auto start = std::chrono::steady_clock::now();
             agent.SyncReadPB();
             j->m->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            j->m->peakExtra = g_peak.load() - before;
+            j->m->peakExtra = syncml::test::heap::Peak() - before;
         }
-        j->m->received = phone.received;
+        j->m->received = phone.receivedBytes;
         return nullptr;
     };
     pthread_attr_t attr;
@@ -145,23 +92,6 @@ std::string Repeat(const std::string& s, std::size_t n) {
     out.reserve(s.size() * n);
     for (std::size_t i = 0; i < n; ++i) out += s;
     return out;
-}
-
-std::string Wbxml(const std::string& xml, bool stringTable = true) {
-    CWBXML converter;
-    WAPXMLGenWAPXMLParams_s params;
-    params.version = 2;
-    params.keepWhiteSpace = 0;
-    params.useStringTable = stringTable ? 1 : 0;
-    unsigned char* out = nullptr;
-    int len = 0;
-    std::string text = xml;
-    if (!converter.XMLToWBXML(reinterpret_cast<unsigned char*>(text.data()), static_cast<int>(text.size()), out, len,
-                              &params) || out == nullptr)
-        return {};
-    std::string bytes(reinterpret_cast<char*>(out), static_cast<std::size_t>(len));
-    delete[] out;
-    return bytes;
 }
 
 // A second message: a Sync with the given body.
@@ -194,7 +124,7 @@ const Case kCases[] = {
      [] {
          // The encoder refuses such depth: one Sync (tag with content, 0x6A) holding Final
          // (0x12) is encoded, and its tokens are then repeated around Final.
-         std::string w = Wbxml(Header() + "<SyncBody><Sync><Final/></Sync></SyncBody></SyncML>", false);
+         std::string w = ToWbxml(Header() + "<SyncBody><Sync><Final/></Sync></SyncBody></SyncML>", false);
          const std::size_t at = w.find("\x6A\x12\x01");
          if (at == std::string::npos) return std::vector<std::string>{};
          w.replace(at, 3, std::string(100000, '\x6A') + '\x12' + std::string(100000, '\x01'));
@@ -226,14 +156,14 @@ const Case kCases[] = {
      [] { return std::vector<std::string>{kFirst, SyncMessage(Add(0, "", Repeat("&amp;&lt;&#65;", 50000)))}; }},
     {"WBXML with a string table told 2 GB long", false,
      [] {
-         std::string w = Wbxml(kFirst);
+         std::string w = ToWbxml(kFirst);
          // version, public id, charset, then the string table length (multi-byte integer).
          const std::string huge = "\x87\xFF\xFF\xFF\x7F";
          return std::vector<std::string>{w.substr(0, 3) + huge + "abc"};
      }},
     {"WBXML opaque data told 2 GB long", false,
      [] {
-         std::string w = Wbxml(kFirst);
+         std::string w = ToWbxml(kFirst);
          return std::vector<std::string>{w + "\xC3\x87\xFF\xFF\xFF\x7F" + "xyz"};
      }},
 };
@@ -242,7 +172,7 @@ TEST(SessionBounds, HeapTimeAndStackStayBoundedWhateverThePhoneSends) {
     syncml::test::TempHome home;
     // The heap of a minimal session: its buffers, its store, its reply.
     const Measure base = RunSession({kFirst}, true, true);
-    const Measure baseWbxml = RunSession({Wbxml(kFirst)}, false, true);
+    const Measure baseWbxml = RunSession({ToWbxml(kFirst)}, false, true);
 
     ASSERT_GT(base.received, 0u);
     ASSERT_GT(baseWbxml.received, 0u);

@@ -21,13 +21,6 @@ using namespace syncml::scenario;
 
 namespace {
 
-// "prefix" followed by the number (built by appending: the compiler warns about some concatenations).
-std::string Named(const char* prefix, int n) {
-    std::string s(prefix);
-    s += std::to_string(n);
-    return s;
-}
-
 constexpr int kItems = 3000;  // about 1.5 MB of store file: a save takes a while
 
 // Fills `store` with version `v` of the items: every item's text and the anchor name the version.

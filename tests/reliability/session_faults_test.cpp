@@ -19,6 +19,8 @@
 
 #include "file_faults.h"
 #include "scenario_support.h"
+#include "support/fake_host.h"
+#include "support/phone_link.h"
 #include "syncml/agent_originator.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +29,7 @@ using syncml::sim::Codec;
 using syncml::sim::Datastore;
 using syncml::sim::SimulatedPhone;
 using syncml::test::DiskFault;
+using syncml::test::FakeHost;
 
 namespace {
 
@@ -40,50 +43,42 @@ enum class Engine { Recipient, Originator };
 
 enum class Kind { SendFails, ReceiveFails, Abort, PhoneSilent, DiskFull, ReadOnlyFolder };
 
-// The phone's callbacks with one fault at index k of its kind (0: no fault).
+// The phone's callbacks behind a fake host with one fault at index k of its
+// kind (0: no fault); the host counts the sends, receives, polls and transfers.
 struct FaultingLink {
     SimulatedPhone* phone = nullptr;
     Kind kind = Kind::SendFails;
-    int at = 0;
     fs::path folder;  // the store folder, for disk faults
-    int sends = 0, receives = 0, polls = 0, transfers = 0;
+    FakeHost host;
 
-    void Reset(Kind k, int index) {
+    void Reset(Kind k, int at) {
         kind = k;
-        at = index;
-        sends = receives = polls = transfers = 0;
+        host = FakeHost{};
+        host.behind = phone->CallBack();
         phone->Faults() = {};
-        if (kind == Kind::PhoneSilent) phone->Faults().silentFromReceive = at;
+        if (at == 0) return;
+        switch (kind) {
+            case Kind::SendFails: host.failSendAt = at - 1; break;
+            // The phone's message is lost on its way: it was sent, the agent gets nothing.
+            case Kind::ReceiveFails: host.loseReceiveAt = at - 1; break;
+            case Kind::Abort: host.abortFromPoll = at; break;
+            case Kind::PhoneSilent: phone->Faults().silentFromReceive = at; break;
+            case Kind::DiskFull:
+            case Kind::ReadOnlyFolder: {
+                const DiskFault fault = kind == Kind::DiskFull ? DiskFault::Full : DiskFault::ReadOnly;
+                host.beforeTransfer = [fault, at, folder = folder](int transfer) {
+                    if (transfer == at) syncml::test::ArmDiskFault(fault, folder);
+                };
+                break;
+            }
+        }
     }
     bool Disk() const { return kind == Kind::DiskFull || kind == Kind::ReadOnlyFolder; }
-    void Transfer() {
-        if (++transfers == at && Disk())
-            syncml::test::ArmDiskFault(kind == Kind::DiskFull ? DiskFault::Full : DiskFault::ReadOnly, folder);
-    }
-    static int Send(void* p, unsigned char* data, int len, const char* type) {
-        auto* link = static_cast<FaultingLink*>(p);
-        link->Transfer();
-        if (++link->sends == link->at && link->kind == Kind::SendFails) return 0;
-        return SimulatedPhone::Send(link->phone, data, len, type);
-    }
-    static int Receive(void* p, unsigned char* buf, int* len, const char* type) {
-        auto* link = static_cast<FaultingLink*>(p);
-        link->Transfer();
-        // The phone's message is lost on its way: it was sent, the agent gets nothing.
-        const int got = SimulatedPhone::Receive(link->phone, buf, len, type);
-        if (++link->receives == link->at && link->kind == Kind::ReceiveFails) return 0;
-        return got;
-    }
-    static int Abort(void* p) {
-        auto* link = static_cast<FaultingLink*>(p);
-        if (++link->polls >= link->at && link->at > 0 && link->kind == Kind::Abort) return 1;
-        return SimulatedPhone::Abort(link->phone);
-    }
 };
 
 // Runs one contacts session of `engine` over `link` (write entry point unless `read`).
 int RunContacts(Engine engine, CSyncMLAgent& agent, SimulatedPhone& phone, FaultingLink& link, bool read) {
-    SSyncMLCallBack cb{&link, &FaultingLink::Send, &FaultingLink::Receive, nullptr, &FaultingLink::Abort};
+    SSyncMLCallBack cb = link.host.CallBack();
     if (engine == Engine::Recipient) {
         EXPECT_TRUE(phone.BeginPhoneSession("./contacts"));
     } else {
@@ -93,8 +88,7 @@ int RunContacts(Engine engine, CSyncMLAgent& agent, SimulatedPhone& phone, Fault
         agent.SetServerDB("./pcdb", "");
         phone.BeginPcSession();
     }
-    EXPECT_EQ(agent.SetCallBack(&cb), 1);
-    if (phone.Config().codec == Codec::Xml) agent.SetXMLCodec();
+    EXPECT_TRUE(syncml::test::Attach(agent, cb, phone.Config().codec == Codec::Xml));
     return read ? agent.SyncReadPB() : agent.SyncWritePB();
 }
 
@@ -124,6 +118,7 @@ struct World {
         phone.Config().codec = codec;
         link.phone = &phone;
         link.folder = StoreFile(home).parent_path();
+        link.Reset(Kind::SendFails, 0);
         agent = MakeAgent(engine);
         for (int i = 0; i < 6; ++i) uid.push_back(contacts.Add(Card("Card" + std::to_string(i))));
         EXPECT_EQ(RunContacts(engine, *agent, phone, link, true), 1);
@@ -143,16 +138,16 @@ struct FaultCase {
     const char* name;
     Kind kind;
     int first;                                       // the first index (0: before the session)
-    std::function<int(const FaultingLink&)> count;  // the last index, from a clean session
+    int FakeHost::*count;  // the last index, as a clean session's host counts it
 };
 
 const FaultCase kFaults[] = {
-    {"send k fails", Kind::SendFails, 1, [](const FaultingLink& l) { return l.sends; }},
-    {"receive k fails", Kind::ReceiveFails, 1, [](const FaultingLink& l) { return l.receives; }},
-    {"abort at poll k", Kind::Abort, 1, [](const FaultingLink& l) { return l.polls; }},
-    {"phone silent from receive k", Kind::PhoneSilent, 1, [](const FaultingLink& l) { return l.receives; }},
-    {"disk full from transfer k", Kind::DiskFull, 0, [](const FaultingLink& l) { return l.transfers; }},
-    {"read-only folder from transfer k", Kind::ReadOnlyFolder, 0, [](const FaultingLink& l) { return l.transfers; }},
+    {"send k fails", Kind::SendFails, 1, &FakeHost::sends},
+    {"receive k fails", Kind::ReceiveFails, 1, &FakeHost::receives},
+    {"abort at poll k", Kind::Abort, 1, &FakeHost::polls},
+    {"phone silent from receive k", Kind::PhoneSilent, 1, &FakeHost::receives},
+    {"disk full from transfer k", Kind::DiskFull, 0, &FakeHost::transfers},
+    {"read-only folder from transfer k", Kind::ReadOnlyFolder, 0, &FakeHost::transfers},
 };
 
 // The files on disk after the failed session: every file there loads, and the
@@ -189,7 +184,7 @@ TEST_P(FaultAtEveryIndex, SessionFailsFilesStayIntactAndTheNextSessionRecovers) 
             clean = w.link;
         }
         for (const FaultCase& c : kFaults) {
-            const int last = c.count(clean);
+            const int last = clean.host.*c.count;
             ASSERT_GE(last, 2) << c.name;
             for (int k = c.first; k <= last; ++k) {
                 SCOPED_TRACE(std::string(engine == Engine::Recipient ? "recipient, " : "originator, ") + c.name +

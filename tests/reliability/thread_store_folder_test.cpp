@@ -18,13 +18,6 @@ using namespace syncml::scenario;
 
 namespace {
 
-// "prefix" followed by the number (built by appending: the compiler warns about some concatenations).
-std::string Named(const char* prefix, int n) {
-    std::string s(prefix);
-    s += std::to_string(n);
-    return s;
-}
-
 TEST(ThreadStoreFolder, EachThreadSavesAndLoadsInItsOwnFolder) {
     syncml::test::TempHome home;
     constexpr int kThreads = 6;

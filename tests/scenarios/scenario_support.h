@@ -1,5 +1,5 @@
 // Support of the end-to-end scenarios: a recipient agent with its limits opened, a view of
-// the store's item states, the store files on disk, and one session run between agent and phone.
+// the store's item states, and one session run between agent and phone.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "phone_sim.h"
+#include "support/store_view.h"
 #include "support/temp_home.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/store.h"
@@ -35,20 +36,15 @@ struct StoredItem {
 
 // uid -> item of every live item of a store.
 std::map<std::string, StoredItem> Items(CSyncMLDB_CT& store);
-// uid -> data of the live items (terminator removed), for comparing with the phone.
-std::map<std::string, std::string> Data(CSyncMLDB_CT& store);
 // The handle of the item with the uid, -1 when there is none.
 int HandleOf(CSyncMLDB_CT& store, const std::string& uid);
 
-// The contacts store file and its backup under a test home.
-std::filesystem::path StoreFile(const test::TempHome& home);
-std::filesystem::path BackupFile(const test::TempHome& home);
-// What a file holds, read through a fresh store: its items and anchor. False when it does not load.
-struct FileContents {
-    std::map<std::string, std::string> items;  // uid -> data
-    std::string anchor;
-};
-bool ReadStoreFile(const std::filesystem::path& file, FileContents& out);
+// The store files and their contents, as every session test reads them.
+using test::BackupFile;
+using test::Data;
+using test::FileContents;
+using test::ReadStoreFile;
+using test::StoreFile;
 
 enum class Entry { Read, Write };
 
@@ -58,5 +54,7 @@ int RunSession(Agent& agent, sim::SimulatedPhone& phone, Entry entry);
 
 // A vCard of `size` bytes (or just its frame when `size` is smaller), its name line saying `name`.
 std::string Card(const std::string& name, std::size_t size = 0);
+// "prefix" followed by the number (built by appending: the compiler warns about some concatenations).
+std::string Named(const char* prefix, int n);
 
 }  // namespace syncml::scenario

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "scenario_support.h"
+#include "support/fake_host.h"
 
 namespace fs = std::filesystem;
 using namespace syncml::scenario;
@@ -376,26 +377,6 @@ TEST_P(Scenario, PhoneKindsConverge) {
 // The Final of the phone's Sync message gets lost on the way (XML text, so it can be cut
 // out): the PC asks for the next message of the phone's package, the phone ends its package
 // again, and the session completes instead of both sides waiting for the other for ever.
-struct LosingFinal {
-    SimulatedPhone* phone = nullptr;
-    int received = 0;
-    static int Send(void* p, unsigned char* data, int len, const char* type) {
-        return SimulatedPhone::Send(static_cast<LosingFinal*>(p)->phone, data, len, type);
-    }
-    static int Receive(void* p, unsigned char* buf, int* len, const char* type) {
-        auto* self = static_cast<LosingFinal*>(p);
-        if (!SimulatedPhone::Receive(self->phone, buf, len, type)) return 0;
-        if (++self->received != 2) return 1;
-        std::string msg(reinterpret_cast<char*>(buf), static_cast<std::size_t>(*len));
-        const std::size_t at = msg.find("<Final/>");
-        if (at != std::string::npos) msg.erase(at, 8);
-        std::copy(msg.begin(), msg.end(), buf);
-        *len = static_cast<int>(msg.size());
-        return 1;
-    }
-    static int Abort(void* p) { return SimulatedPhone::Abort(static_cast<LosingFinal*>(p)->phone); }
-};
-
 TEST(LostFinal, ThePhoneEndsItsPackageAgainWhenThePcAsksForMore) {
     syncml::test::TempHome home;
     SimulatedPhone phone;
@@ -404,8 +385,14 @@ TEST(LostFinal, ThePhoneEndsItsPackageAgainWhenThePcAsksForMore) {
     ds.Add(Card("One"));
     ds.Add(Card("Two"));
     Agent agent;
-    LosingFinal channel{&phone};
-    SSyncMLCallBack cb{&channel, &LosingFinal::Send, &LosingFinal::Receive, nullptr, &LosingFinal::Abort};
+    syncml::test::FakeHost channel;
+    channel.behind = phone.CallBack();
+    channel.alter = [](int index, std::string& msg) {
+        if (index != 1) return;  // the phone's second message, its Sync
+        const std::size_t at = msg.find("<Final/>");
+        if (at != std::string::npos) msg.erase(at, 8);
+    };
+    SSyncMLCallBack cb = channel.CallBack();
     ASSERT_EQ(agent.SetCallBack(&cb), 1);
     agent.SetXMLCodec();
     ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));

@@ -1,6 +1,5 @@
 // Shared helpers of the server-agent tests: the agents with their protected
-// face opened, a host that records what the agent sends, and readers of the
-// Add items the PC sent.
+// face opened and readers of the Add items the PC sent.
 #pragma once
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sent_messages.h"
 #include "syncml/agent_server.h"
 #include "syncml/elements.h"
 
@@ -28,26 +28,6 @@ public:
     using Base::m_strVerCT;
     using Base::m_strVerDTD;
     using Base::m_strVerProto;
-};
-
-// A host whose send callback records every message with its content type
-// (answering `accept`) and whose receive callback has nothing to hand over.
-struct RecordingHost {
-    struct Sent {
-        std::string bytes;
-        std::string contentType;
-    };
-    std::vector<Sent> sent;
-    int accept = 1;
-
-    static int Send(void* p, unsigned char* data, int len, const char* type) {
-        auto* host = static_cast<RecordingHost*>(p);
-        host->sent.push_back({std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len)),
-                              type ? type : ""});
-        return host->accept;
-    }
-    static int Receive(void*, unsigned char*, int*, const char*) { return 0; }
-    SSyncMLCallBack CallBack() { return SSyncMLCallBack{this, &Send, &Receive, nullptr, nullptr}; }
 };
 
 // One Add the PC sent, as its Item addresses it.
@@ -74,35 +54,27 @@ inline std::vector<SentAdd> AddsOf(const std::string& xml) {
         doc.GetSyncBody() == nullptr) {
         return out;
     }
-    CSyncMLEmtSyncBody* body = doc.GetSyncBody();
-    for (int i = 0; i < body->GetCmdCount(); ++i) {
-        CSyncMLEmt* cmd = body->GetCmd(i);
-        if (std::string(cmd->m_pTag) != "Sync") continue;
-        auto* sync = static_cast<CSyncMLEmtSync*>(cmd);
-        for (int k = 0; k < sync->GetCmdCount(); ++k) {
-            CSyncMLEmt* inner = sync->GetCmd(k);
-            if (std::string(inner->m_pTag) != "Add") continue;
-            auto* add = static_cast<CSyncMLEmtChange*>(inner);
-            SentAdd a;
-            if (add->m_pMeta) {
-                const char* t = add->m_pMeta->GetMetInf("Type");
-                a.type = t ? t : "";
-                const char* size = add->m_pMeta->GetMetInf("Size");
-                a.size = size ? size : "";
-            }
-            if (CSyncMLEmtItem* item = add->GetItemCount() > 0 ? add->GetItem(0) : nullptr) {
-                a.target = LocOf(item->m_pTarget.get());
-                a.source = LocOf(item->m_pSource.get());
-                a.targetParent = LocOf(item->m_pTargetParent.get());
-                a.hasItemMeta = item->m_pMeta != nullptr;
-                a.moreData = item->m_bMoreData;
-                if (item->m_pMeta) {
-                    const char* m = item->m_pMeta->GetMetInf("Mark");
-                    a.mark = m ? m : "";
-                }
-            }
-            out.push_back(a);
+    for (CSyncMLEmtChange* add : Changes(doc)) {
+        if (std::string(add->m_pTag) != "Add") continue;
+        SentAdd a;
+        if (add->m_pMeta) {
+            const char* t = add->m_pMeta->GetMetInf("Type");
+            a.type = t ? t : "";
+            const char* size = add->m_pMeta->GetMetInf("Size");
+            a.size = size ? size : "";
         }
+        if (CSyncMLEmtItem* item = add->GetItemCount() > 0 ? add->GetItem(0) : nullptr) {
+            a.target = LocOf(item->m_pTarget.get());
+            a.source = LocOf(item->m_pSource.get());
+            a.targetParent = LocOf(item->m_pTargetParent.get());
+            a.hasItemMeta = item->m_pMeta != nullptr;
+            a.moreData = item->m_bMoreData;
+            if (item->m_pMeta) {
+                const char* m = item->m_pMeta->GetMetInf("Mark");
+                a.mark = m ? m : "";
+            }
+        }
+        out.push_back(a);
     }
     return out;
 }

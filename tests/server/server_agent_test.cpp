@@ -9,6 +9,7 @@
 
 #include "san_test_support.h"
 #include "server_agent_support.h"
+#include "support/fake_host.h"
 #include "support/temp_home.h"
 
 using namespace syncml::test;
@@ -124,7 +125,7 @@ TYPED_TEST(ServerAgents, AVersionSetByTheHostAndAnEmptyIdentifierAreKept) {
 
 TYPED_TEST(ServerAgents, PushGoesToTheHostWithTheNotificationType) {
     TypeParam agent;
-    RecordingHost host;
+    FakeHost host;
     SSyncMLCallBack cb = host.CallBack();
     const Bytes p = ExamplePackage();
     std::vector<unsigned char> copy = p;
@@ -133,16 +134,16 @@ TYPED_TEST(ServerAgents, PushGoesToTheHostWithTheNotificationType) {
     ASSERT_EQ(agent.SetCallBack(&cb), 1);
     EXPECT_EQ(agent.WriteSAN(copy.data(), static_cast<int>(copy.size())), 1);
     ASSERT_EQ(host.sent.size(), 1u);
-    EXPECT_EQ(host.sent[0].contentType, kNotification);
-    EXPECT_EQ(host.sent[0].bytes, std::string(p.begin(), p.end()));
-    host.accept = 0;
+    EXPECT_EQ(host.sentTypes[0], kNotification);
+    EXPECT_EQ(host.sent[0], std::string(p.begin(), p.end()));
+    host.sendResult = 0;
     EXPECT_EQ(agent.WriteSAN(copy.data(), static_cast<int>(copy.size())), 0);
     EXPECT_EQ(host.sent.size(), 2u);
 }
 
 TYPED_TEST(ServerAgents, PushLargerThanTheMessageSizeNeverReachesTheHost) {
     OpenedServer<TypeParam> agent;
-    RecordingHost host;
+    FakeHost host;
     SSyncMLCallBack cb = host.CallBack();
     ASSERT_EQ(agent.SetCallBack(&cb), 1);
     agent.CSyncMLAgent::SetMaxMsgSize(40);  // the agent's own limit
@@ -156,7 +157,7 @@ TYPED_TEST(ServerAgents, PushLargerThanTheMessageSizeNeverReachesTheHost) {
 TYPED_TEST(ServerAgents, SessionPushesFirstAndFailsWhenThePhoneNeverAnswers) {
     TempHome home;
     TypeParam agent;
-    RecordingHost host;
+    FakeHost host;
     SSyncMLCallBack cb = host.CallBack();
     ASSERT_EQ(agent.SetCallBack(&cb), 1);
     // Nothing to push: the session ends before anything is sent.
@@ -167,10 +168,10 @@ TYPED_TEST(ServerAgents, SessionPushesFirstAndFailsWhenThePhoneNeverAnswers) {
     agent.GetSAN()->CreateSyncItem(206, 7, "./contacts");
     EXPECT_EQ(agent.SyncWritePB(), 0);
     ASSERT_EQ(host.sent.size(), 1u);
-    EXPECT_EQ(host.sent[0].contentType, kNotification);
+    EXPECT_EQ(host.sentTypes[0], kNotification);
     CSAN_Decoder pushed;
-    ASSERT_EQ(pushed.DecodeData(reinterpret_cast<const unsigned char*>(host.sent[0].bytes.data()),
-                                static_cast<int>(host.sent[0].bytes.size())),
+    ASSERT_EQ(pushed.DecodeData(reinterpret_cast<const unsigned char*>(host.sent[0].data()),
+                                static_cast<int>(host.sent[0].size())),
               1);
     EXPECT_EQ(pushed.GetVersion(), 12);
     EXPECT_STREQ(pushed.GetServerDatabaseURI(0), "./contacts");

@@ -8,9 +8,9 @@
 #include <climits>
 #include <cstring>
 
-#include "alloc_tracker.h"
 #include "golden_dbx.h"
 #include "store_probe.h"
+#include "support/counting_allocator.h"
 
 
 namespace syncml::store {

@@ -291,9 +291,24 @@ bool Decoder::Opaque() {
     // out from between <Data> and </Data> and decodes it on its own.
     const bool raw = depth_ >= 2 && IsSyncMLTag(stack_[depth_ - 1], kTokData) &&
                      IsSyncMLTag(stack_[depth_ - 2], kTokItem) && stack_[depth_ - 2].devinfItem;
-    if (!raw) out_.Append("<![CDATA[");
-    out_.Append(bytes, length);
-    if (!raw) out_.Append("]]>");
+    if (raw) {
+        out_.Append(bytes, length);
+        return true;
+    }
+    // "]]>" cannot stand inside a section: the section is split there ("]]" ends one, ">"
+    // opens the next), and a reader that joins the sections gets back exactly the bytes.
+    out_.Append("<![CDATA[");
+    for (size_t from = 0;;) {
+        const size_t hit = FindBytes(bytes, length, from, "]]>");
+        if (hit == length) {
+            out_.Append(bytes + from, length - from);
+            break;
+        }
+        out_.Append(bytes + from, hit - from);
+        out_.Append("]]]]><![CDATA[>");
+        from = hit + 3;
+    }
+    out_.Append("]]>");
     return true;
 }
 

@@ -195,17 +195,29 @@ void Encoder::EmitString(std::string_view s) {
     stringEnd_ = body_.size();
 }
 
+// CDATA sections that follow each other directly are one piece of character data (a writer
+// splits a section wherever its data holds "]]>"): they become one OPAQUE holding their joined
+// bytes, which decodes back to the same sections.
 bool Encoder::CData(size_t& pos) {
-    const size_t begin = pos + kCDataOpen.size();
-    const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
-    if (close == size_) return false;
-    const size_t n = close - begin;
-    if (n > 0xFFFFFFFFu) return false;
+    size_t total = 0;
+    size_t end = pos;
+    while (StartsWith(xml_, size_, end, kCDataOpen)) {
+        const size_t begin = end + kCDataOpen.size();
+        const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
+        if (close == size_) return false;
+        total += close - begin;
+        end = close + kCDataClose.size();
+    }
+    if (total > 0xFFFFFFFFu) return false;
     body_.Push(kOpaque);
-    body_.AppendMbUInt32(static_cast<uint32_t>(n));
-    body_.Append(xml_ + begin, n);
-    pos = close + kCDataClose.size();
-    return true;
+    body_.AppendMbUInt32(static_cast<uint32_t>(total));
+    while (pos < end) {
+        const size_t begin = pos + kCDataOpen.size();
+        const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
+        body_.Append(xml_ + begin, close - begin);
+        pos = close + kCDataClose.size();
+    }
+    return !body_.failed();
 }
 
 // <Data><DevInf xmlns="syncml:devinf">...</DevInf></Data>: a complete DevInf document of the

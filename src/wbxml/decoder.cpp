@@ -16,6 +16,8 @@ constexpr std::string_view kDevInfItem12 = "./devinf12";
 // Language a known public identifier names; false for any other value.
 bool LanguageOfPublicId(uint32_t id, Language& language) {
     switch (id) {
+        case kPublicIdSyncML10: language = Language::SyncML10; return true;
+        case kPublicIdDevInf10: language = Language::DevInf10; return true;
         case kPublicIdSyncML11: language = Language::SyncML11; return true;
         case kPublicIdSyncML12: language = Language::SyncML12; return true;
         case kPublicIdDevInf11: language = Language::DevInf11; return true;
@@ -26,8 +28,8 @@ bool LanguageOfPublicId(uint32_t id, Language& language) {
 }
 
 bool LanguageOfFpi(std::string_view fpi, Language& language) {
-    for (Language l : {Language::SyncML11, Language::SyncML12, Language::DevInf11,
-                       Language::DevInf12, Language::MetInf11, Language::MetInf12}) {
+    for (Language l : {Language::SyncML10, Language::SyncML11, Language::SyncML12, Language::DevInf10,
+                       Language::DevInf11, Language::DevInf12, Language::MetInf11, Language::MetInf12}) {
         if (fpi == FpiOf(l)) {
             language = l;
             return true;
@@ -195,7 +197,9 @@ bool Decoder::Open(std::string_view name, uint8_t page, uint8_t token, bool cont
     if (isRoot && !knownPublicId_ && IsSyncML(language_) && page == kPageSyncML && token == kTokDevInf) {
         // A DevInf document without a known public id read with a SyncML language code: the
         // root says which language it is, in the same version.
-        language_ = language_ == Language::SyncML11 ? Language::DevInf11 : Language::DevInf12;
+        language_ = language_ == Language::SyncML10   ? Language::DevInf10
+                    : language_ == Language::SyncML11 ? Language::DevInf11
+                                                      : Language::DevInf12;
         set_ = TagSetOf(language_);
         name = TagName(set_, page, token);
     }
@@ -207,8 +211,9 @@ bool Decoder::Open(std::string_view name, uint8_t page, uint8_t token, bool cont
     out_.Append(name);
     if (token != 0) {
         if (isRoot && IsSyncML(language_) && page == kPageSyncML && token == kTokSyncML) {
-            out_.Append(language_ == Language::SyncML11 ? std::string_view(" xmlns=\"syncml:SYNCML1.1\"")
-                                                        : std::string_view(" xmlns=\"syncml:SYNCML1.2\""));
+            out_.Append(language_ == Language::SyncML10   ? std::string_view(" xmlns=\"syncml:SYNCML1.0\"")
+                        : language_ == Language::SyncML11 ? std::string_view(" xmlns=\"syncml:SYNCML1.1\"")
+                                                          : std::string_view(" xmlns=\"syncml:SYNCML1.2\""));
         } else if (isRoot && IsDevInf(language_) && token == kTokDevInf) {
             out_.Append(" xmlns=\"syncml:devinf\"");
         } else if (page == kPageMetInf && !IsDevInf(language_) &&

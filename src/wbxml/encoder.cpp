@@ -17,14 +17,16 @@ namespace {
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
 
-// Version named by the first child <VerDTD> right after a start tag ending at pos.
-std::optional<bool> PeekVerDtdIs11(const uint8_t* xml, size_t size, size_t pos) {
+// The DevInf language of the version named by the first child <VerDTD> right after a start
+// tag ending at pos.
+std::optional<Language> PeekDevInfVersion(const uint8_t* xml, size_t size, size_t pos) {
     while (pos < size && IsXmlSpace(xml[pos])) ++pos;
     constexpr std::string_view kOpen = "<VerDTD>";
     if (!StartsWith(xml, size, pos, kOpen)) return std::nullopt;
     pos += kOpen.size();
-    if (StartsWith(xml, size, pos, "1.1<")) return true;
-    if (StartsWith(xml, size, pos, "1.2<")) return false;
+    if (StartsWith(xml, size, pos, "1.0<")) return Language::DevInf10;
+    if (StartsWith(xml, size, pos, "1.1<")) return Language::DevInf11;
+    if (StartsWith(xml, size, pos, "1.2<")) return Language::DevInf12;
     return std::nullopt;
 }
 
@@ -225,9 +227,10 @@ bool Encoder::CData(size_t& pos) {
 bool Encoder::EmbeddedDevInf(size_t& pos) {
     StartTag tag;
     if (!ParseStartTag(xml_, size_, pos, tag)) return false;
-    const std::optional<bool> is11 = PeekVerDtdIs11(xml_, size_, tag.end);
-    const bool use11 = is11.value_or(language_ == Language::SyncML11);
-    Encoder inner(xml_, size_, options_, use11 ? Language::DevInf11 : Language::DevInf12,
+    const Language message = language_ == Language::SyncML10   ? Language::DevInf10
+                             : language_ == Language::SyncML11 ? Language::DevInf11
+                                                               : Language::DevInf12;
+    Encoder inner(xml_, size_, options_, PeekDevInfVersion(xml_, size_, tag.end).value_or(message),
                   outerDepth_ + depth_);
     ByteBuffer document;
     if (!inner.EncodeTree(pos) || !inner.Assemble(document)) return false;
@@ -260,6 +263,7 @@ bool Encoder::Assemble(ByteBuffer& out) {
 std::optional<Language> DetectLanguage(const uint8_t* xml, size_t size, std::string_view fpi,
                                        const StartTag& root) {
     const std::pair<std::string_view, Language> fpis[] = {
+        {kFpiSyncML10, Language::SyncML10}, {kFpiDevInf10, Language::DevInf10},
         {kFpiSyncML11, Language::SyncML11}, {kFpiSyncML12, Language::SyncML12},
         {kFpiDevInf11, Language::DevInf11}, {kFpiDevInf12, Language::DevInf12},
         {kFpiMetInf11, Language::MetInf11}, {kFpiMetInf12, Language::MetInf12},
@@ -267,18 +271,20 @@ std::optional<Language> DetectLanguage(const uint8_t* xml, size_t size, std::str
     for (const auto& [text, language] : fpis) {
         if (fpi == text) return language;
     }
-    const std::optional<bool> devinf11 = PeekVerDtdIs11(xml, size, root.end);
+    if (EqualsNoCase(root.xmlns, "syncml:syncml1.0")) return Language::SyncML10;
     if (EqualsNoCase(root.xmlns, "syncml:syncml1.1")) return Language::SyncML11;
     if (EqualsNoCase(root.xmlns, "syncml:syncml1.2")) return Language::SyncML12;
     if (EqualsNoCase(root.xmlns, "syncml:devinf") || (root.xmlns.empty() && root.name == "DevInf")) {
-        return devinf11.value_or(false) ? Language::DevInf11 : Language::DevInf12;
+        const std::optional<Language> devinf = PeekDevInfVersion(xml, size, root.end);
+        return devinf.value_or(Language::DevInf12);
     }
     if (EqualsNoCase(root.xmlns, "syncml:metinf") || (root.xmlns.empty() && root.name == "MetInf")) {
         return Language::MetInf12;
     }
     if (root.name == "SyncML") {
-        const size_t verDtd = FindBytes(xml, size, root.end, "<VerDTD>1.1<");
         const size_t other = FindBytes(xml, size, root.end, "<VerDTD>");
+        if (other != size && other == FindBytes(xml, size, root.end, "<VerDTD>1.0<")) return Language::SyncML10;
+        const size_t verDtd = FindBytes(xml, size, root.end, "<VerDTD>1.1<");
         return verDtd != size && verDtd == other ? Language::SyncML11 : Language::SyncML12;
     }
     return std::nullopt;

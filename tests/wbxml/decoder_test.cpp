@@ -81,6 +81,14 @@ TEST(WbxmlDecode, ByteExact) {
          "<DevInf xmlns=\"syncml:devinf\"><MaxSize>1</MaxSize><SupportHierarchicalSync></SupportHierarchicalSync></DevInf>"},
         {"DevInf with unknown public id read with a SyncML 1.1 code", B({0x02, 0x01, 0x6A, 0x00, 0x4A, 0x1C, 0x01}),
          "<DevInf xmlns=\"syncml:devinf\"><Size></Size></DevInf>", WBXML_LANG_SYNCML11},
+        {"SyncML 1.0 public id: the 1.1 tokens under the 1.0 namespace",
+         B({0x02, 0x9F, 0x51, 0x6A, 0x00, 0x6D, 0x6C, 0x71}) + Str("1.0") + B({0x01, 0x01, 0x6B, 0x5A, 0x00, 0x01, 0x53}) +
+             Str("t") + B({0x01, 0x01, 0x00, 0x00, 0x34, 0x01, 0x01}),
+         "<SyncML xmlns=\"syncml:SYNCML1.0\"><SyncHdr><VerDTD>1.0</VerDTD></SyncHdr><SyncBody><Meta><Type "
+         "xmlns=\"syncml:metinf\">t</Type></Meta><MoreData></MoreData></SyncBody></SyncML>",
+         WBXML_LANG_SYNCML12},
+        {"DevInf 1.0 public id", B({0x02, 0x9F, 0x52, 0x6A, 0x00, 0x4A, 0x5C}) + Str("1") + B({0x01, 0x01}),
+         "<DevInf xmlns=\"syncml:devinf\"><Size>1</Size></DevInf>", WBXML_LANG_DEVINF12},
         {"MetInf 1.2 document", B({0x02, 0xA4, 0x02, 0x6A, 0x00, 0x00, 0x01, 0x4E, 0x53}) + Str("x") + B({0x01, 0x01}),
          "<MetInf xmlns=\"syncml:metinf\"><Type>x</Type></MetInf>"},
         {"WBXML 1.1 and 1.3 version bytes", B({0x01, 0xA4, 0x01, 0x6A, 0x00, 0x2D}), Xml12("")},

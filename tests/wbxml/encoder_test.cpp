@@ -52,6 +52,13 @@ TEST(WbxmlEncode, ByteExact) {
          kHead12 + B({0x6D, 0x5A, 0x00, 0x01, 0x45, 0x4A}) + Str("1") + B({0x01, 0x4F}) + Str("2") + B({0x01, 0x01, 0x01, 0x01})},
         {"single-quoted namespace, blanks around =", Msg12("<Meta><Type xmlns = 'syncml:metinf' >t</Type ></Meta>"),
          kHead12 + B({0x6D, 0x5A, 0x00, 0x01, 0x53}) + Str("t") + B({0x01, 0x01, 0x01})},
+        {"SyncML 1.0 by its namespace: public id 0FD1, the 1.1 tokens",
+         "<SyncML xmlns='SYNCML:SYNCML1.0'><SyncHdr><VerDTD>1.0</VerDTD></SyncHdr><SyncBody><Final/></SyncBody></SyncML>",
+         B({0x02, 0x9F, 0x51, 0x6A, 0x00, 0x6D, 0x6C, 0x71}) + Str("1.0") + B({0x01, 0x01, 0x6B, 0x12, 0x01, 0x01})},
+        {"SyncML 1.0 by its VerDTD, DevInf 1.0 inside: public id 0FD2",
+         "<SyncML><SyncHdr><VerDTD>1.0</VerDTD></SyncHdr><Data><DevInf><VerDTD>1.0</VerDTD></DevInf></Data></SyncML>",
+         B({0x02, 0x9F, 0x51, 0x6A, 0x00, 0x6D, 0x6C, 0x71}) + Str("1.0") + B({0x01, 0x01, 0x4F, 0xC3, 0x0E}) +
+             B({0x02, 0x9F, 0x52, 0x6A, 0x00, 0x4A, 0x65}) + Str("1.0") + B({0x01, 0x01, 0x01, 0x01})},
         {"empty CDATA", Msg12("<Data><![CDATA[]]></Data>"), kHead12 + B({0x6D, 0x4F, 0xC3, 0x00, 0x01, 0x01})},
         {"CDATA bytes exact, zero byte and brackets included",
          Msg12("<Data><![CDATA[a\0]b]]]></Data>"s),

@@ -10,6 +10,7 @@
 namespace syncml::wbxml {
 namespace {
 
+constexpr std::string_view kDevInfItem10 = "./devinf10";
 constexpr std::string_view kDevInfItem11 = "./devinf11";
 constexpr std::string_view kDevInfItem12 = "./devinf12";
 
@@ -38,6 +39,13 @@ bool LanguageOfFpi(std::string_view fpi, Language& language) {
     return false;
 }
 
+// How the opaque Data of an item addressed to the device information comes out.
+enum class DevInfData : uint8_t {
+    kNone,    // not such an item: CDATA
+    kRaw,     // ./devinf11, ./devinf12: the WBXML bytes, for the message reader to decode
+    kInline,  // ./devinf10: decoded here, the DevInf document as XML text inside the Data
+};
+
 class Decoder {
 public:
     Decoder(const uint8_t* data, size_t size, const DecodeOptions& options, ByteBuffer& out)
@@ -54,7 +62,7 @@ private:
         uint8_t page;
         uint8_t token;        // 0 for a literal
         bool hasChildren;
-        bool devinfItem;      // an Item addressed to ./devinf11 or ./devinf12
+        DevInfData devinfItem;  // how the Data of this Item holds device information
     };
 
     bool Header();
@@ -109,7 +117,7 @@ bool Decoder::Header() {
         knownPublicId_ = LanguageOfPublicId(publicId, language_);
     }
     set_ = TagSetOf(language_);
-    return true;
+    return !options_.devinfOnly || IsDevInf(language_);
 }
 
 bool Decoder::TableString(uint32_t offset, std::string_view& s) const {
@@ -231,7 +239,7 @@ bool Decoder::Open(std::string_view name, uint8_t page, uint8_t token, bool cont
         rootDone_ = isRoot;
         return true;
     }
-    stack_[depth_++] = Frame{name, out_.size(), page, token, false, false};
+    stack_[depth_++] = Frame{name, out_.size(), page, token, false, DevInfData::kNone};
     return true;
 }
 
@@ -240,10 +248,10 @@ void Decoder::Close() {
     if (IsSyncMLTag(f, kTokLocURI) && !out_.failed()) {
         const std::string_view uri(reinterpret_cast<const char*>(out_.data()) + f.contentStart,
                                    out_.size() - f.contentStart);
-        if (uri == kDevInfItem11 || uri == kDevInfItem12) {
+        if (uri == kDevInfItem10 || uri == kDevInfItem11 || uri == kDevInfItem12) {
             for (int i = depth_ - 1; i >= 0; --i) {
                 if (IsSyncMLTag(stack_[i], kTokItem)) {
-                    stack_[i].devinfItem = true;
+                    stack_[i].devinfItem = uri == kDevInfItem10 ? DevInfData::kInline : DevInfData::kRaw;
                     break;
                 }
             }
@@ -292,13 +300,27 @@ bool Decoder::Opaque() {
     if (depth_ == 0 || !ReadMbUInt32(data_, size_, pos_, length) || length > size_ - pos_) return false;
     const uint8_t* bytes = data_ + pos_;
     pos_ += length;
-    // The WBXML device information of a ./devinf1x item stays raw: the message reader takes it
-    // out from between <Data> and </Data> and decodes it on its own.
-    const bool raw = depth_ >= 2 && IsSyncMLTag(stack_[depth_ - 1], kTokData) &&
-                     IsSyncMLTag(stack_[depth_ - 2], kTokItem) && stack_[depth_ - 2].devinfItem;
-    if (raw) {
+    // The WBXML device information of a ./devinf11 or ./devinf12 item stays raw: the message
+    // reader takes it out from between <Data> and </Data> and decodes it on its own. That of a
+    // ./devinf10 item (SyncML 1.0) is decoded here and stands as XML text in the Data.
+    const DevInfData devinf = depth_ >= 2 && IsSyncMLTag(stack_[depth_ - 1], kTokData) &&
+                                      IsSyncMLTag(stack_[depth_ - 2], kTokItem)
+                                  ? stack_[depth_ - 2].devinfItem
+                                  : DevInfData::kNone;
+    if (devinf == DevInfData::kRaw) {
         out_.Append(bytes, length);
         return true;
+    }
+    if (devinf == DevInfData::kInline) {
+        ByteBuffer document(size_t{length} * kExpansionFactor + kExpansionSlack);
+        DecodeOptions inner;
+        inner.fallback = Language::DevInf10;
+        inner.devinfOnly = true;
+        if (DecodeDocument(bytes, length, inner, document).ok()) {
+            out_.Append(document.data(), document.size());
+            return true;
+        }
+        // Not a DevInf document: opaque data like any other.
     }
     // "]]>" cannot stand inside a section: the section is split there ("]]" ends one, ">"
     // opens the next), and a reader that joins the sections gets back exactly the bytes.

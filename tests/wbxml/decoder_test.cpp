@@ -73,6 +73,15 @@ TEST(WbxmlDecode, ByteExact) {
                "]]></Data></Item>")},
         {"opaque of a ./devinf11 item raw", Doc12(B({0x54, 0x6E, 0x57}) + Str("./devinf11") + B({0x01, 0x01, 0x4F, 0xC3, 0x02, 0x00, 0x01, 0x01, 0x01})),
          Xml12("<Item><Target><LocURI>./devinf11</LocURI></Target><Data>"s + B({0x00, 0x01}) + "</Data></Item>")},
+        {"opaque DevInf of a ./devinf10 item decoded in place",
+         Doc12(B({0x54, 0x67, 0x57}) + Str("./devinf10") + B({0x01, 0x01, 0x4F, 0xC3, 0x0E}) +
+               B({0x02, 0x9F, 0x52, 0x6A, 0x00, 0x4A, 0x65}) + Str("1.0") + B({0x01, 0x01, 0x01, 0x01})),
+         Xml12("<Item><Source><LocURI>./devinf10</LocURI></Source><Data><DevInf xmlns=\"syncml:devinf\"><VerDTD>1.0"
+               "</VerDTD></DevInf></Data></Item>")},
+        {"a ./devinf10 item whose opaque is no DevInf document: CDATA",
+         Doc12(B({0x54, 0x67, 0x57}) + Str("./devinf10") + B({0x01, 0x01, 0x4F, 0xC3, 0x06}) + kHead12 + B({0x2D, 0x01, 0x01})),
+         Xml12("<Item><Source><LocURI>./devinf10</LocURI></Source><Data><![CDATA[" + kHead12 + B({0x2D}) +
+               "]]></Data></Item>")},
         {"literal elements", B({0x02, 0xA4, 0x01, 0x6A, 0x04, 'F', 'o', 'o', 0x00, 0x6D, 0x44, 0x00}) + Str("x") + B({0x01, 0x04, 0x00, 0x01}),
          Xml12("<Foo>x</Foo><Foo></Foo>")},
         {"DevInf 1.1: token 0x1C is Size", B({0x02, 0x9F, 0x54, 0x6A, 0x00, 0x4A, 0x5C}) + Str("1") + B({0x01, 0x01}),

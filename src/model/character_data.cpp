@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/scanner.h"
+#include "platform/charset.h"
 
 namespace syncml::model {
 
@@ -11,23 +12,22 @@ namespace {
 
 constexpr std::string_view kSplit = "]]]]><![CDATA[>";
 
-// Appends the UTF-8 bytes of the character code c (at most U+10FFFF, no surrogate).
+// Appends the UTF-8 bytes of the character code c (at most U+10FFFF, no surrogate): written
+// as UTF-16LE (a surrogate pair above U+FFFF) and converted by the platform.
 void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    char units[4];
+    std::size_t n = 0;
+    const auto put = [&](std::uint32_t unit) {
+        units[n++] = static_cast<char>(unit & 0xFF);
+        units[n++] = static_cast<char>(unit >> 8);
+    };
+    if (c < 0x10000) {
+        put(c);
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        put(0xD800 | ((c - 0x10000) >> 10));
+        put(0xDC00 | ((c - 0x10000) & 0x3FF));
     }
+    out += platform::Utf16leToUtf8(units, n);
 }
 
 // The character a reference names ("lt", "#60", "#x3C"); false for an unknown name or a code

@@ -22,19 +22,11 @@ bool FindRootStart(std::string_view text, std::size_t& begin, std::size_t& end) 
         if (next >= text.size()) return false;
         const char c = text[next];
         if (c != '>' && c != '/' && !syncml::model::IsXmlSpace(c)) continue;
-        char quote = 0;
-        for (std::size_t i = next; i < text.size(); ++i) {
-            if (quote != 0) {
-                if (text[i] == quote) quote = 0;
-            } else if (text[i] == '"' || text[i] == '\'') {
-                quote = text[i];
-            } else if (text[i] == '>') {
-                begin = at;
-                end = i + 1;
-                return true;
-            }
-        }
-        return false;
+        const std::size_t gt = syncml::model::TagEnd(text, next);
+        if (gt == std::string_view::npos) return false;
+        begin = at;
+        end = gt + 1;
+        return true;
     }
     return false;
 }

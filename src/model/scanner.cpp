@@ -86,8 +86,8 @@ std::size_t SkipMarkup(std::string_view text, std::size_t lt) {
     return std::string_view::npos;
 }
 
-// Position of the '>' that ends the start tag whose name ends at from: the first one outside
-// quoted attribute values, or npos.
+}  // namespace
+
 std::size_t TagEnd(std::string_view text, std::size_t from) {
     char quote = 0;
     for (std::size_t i = from; i < text.size(); ++i) {
@@ -102,8 +102,6 @@ std::size_t TagEnd(std::string_view text, std::size_t from) {
     }
     return std::string_view::npos;
 }
-
-}  // namespace
 
 bool ChildScanner::NextTolerant(ChildElement& child) {
     if (done_) return false;

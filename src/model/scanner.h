@@ -56,6 +56,10 @@ private:
 // True for the white space of XML: space, tab, carriage return, line feed.
 constexpr bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Position of the '>' that ends a start tag whose name ends before from: the first one outside
+// quoted attribute values, or npos.
+std::size_t TagEnd(std::string_view text, std::size_t from);
+
 // Position of the first occurrence of needle in hay at or after from, or npos.
 std::size_t Find(std::string_view hay, std::string_view needle, std::size_t from = 0);
 

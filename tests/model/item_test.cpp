@@ -70,6 +70,7 @@ TEST(Item, ParseData) {
         {"<![CDATA[]]]]><![CDATA[>]]>", "]]>\0"s},
         {"<![CDATA[a]]>]]&gt;<![CDATA[<b>&amp;]]>", "a]]><b>&amp;\0"s},  // text between: references decoded
         {"<![CDATA[a]]>&#x5D;&#93;&gt;&bogus;<![CDATA[b]]>", "a]]>&bogus;b\0"s},
+        {"<![CDATA[a]]>&#x1F600;&#233;&#0;&#xD800;<![CDATA[b]]>", "a\xF0\x9F\x98\x80\xC3\xA9&#0;&#xD800;b\0"s},
         {"<![CDATA[x]]><![CDATA[]]><![CDATA[\xC3\xA9]]>", "x\xC3\xA9\0"s},
         // A writer that did not split: the text between the first opening and the last closing.
         {"<![CDATA[a]]>b]]>", "a]]>b\0"s},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "wbxml/encoder.h"
 #include "wbxml/wbxml_format.h"
 #include "wbxml/xml_lexer.h"
 
@@ -45,6 +46,21 @@ enum class DevInfData : uint8_t {
     kRaw,     // ./devinf11, ./devinf12: the WBXML bytes, for the message reader to decode
     kInline,  // ./devinf10: decoded here, the DevInf document as XML text inside the Data
 };
+
+// True when bytes are a DevInf document as XML text: after white space (and a declaration)
+// the first element is DevInf.
+bool IsDevInfText(const uint8_t* bytes, size_t size) {
+    size_t pos = StartsWith(bytes, size, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    while (pos < size && IsXmlSpace(bytes[pos])) ++pos;
+    if (StartsWith(bytes, size, pos, "<?xml")) {
+        pos = FindBytes(bytes, size, pos, "?>");
+        if (pos == size) return false;
+        pos += 2;
+        while (pos < size && IsXmlSpace(bytes[pos])) ++pos;
+    }
+    return StartsWith(bytes, size, pos, "<DevInf") && pos + 7 < size &&
+           (bytes[pos + 7] == '>' || IsXmlSpace(bytes[pos + 7]));
+}
 
 class Decoder {
 public:
@@ -308,7 +324,16 @@ bool Decoder::Opaque() {
                                   ? stack_[depth_ - 2].devinfItem
                                   : DevInfData::kNone;
     if (devinf == DevInfData::kRaw) {
-        out_.Append(bytes, length);
+        // Some phones send their device information as XML text: the reader gets it as the
+        // WBXML document it takes, in the message's WBXML version.
+        ByteBuffer document(size_t{length} * 2 + 64);
+        EncodeOptions encoding;
+        encoding.version = data_[0];
+        if (IsDevInfText(bytes, length) && EncodeDocument(bytes, length, encoding, document)) {
+            out_.Append(document.data(), document.size());
+        } else {
+            out_.Append(bytes, length);
+        }
         return true;
     }
     if (devinf == DevInfData::kInline) {

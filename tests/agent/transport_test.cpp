@@ -198,6 +198,23 @@ TEST_F(Transport, DeviceInformationIsTakenOutOfTheMessage) {
     EXPECT_EQ(agent_.m_nWBXMLLang, 19);
 }
 
+// The same device information sent as XML text (in a CDATA section: opaque data in WBXML), as
+// some phones do, is taken out the same way.
+TEST_F(Transport, DeviceInformationSentAsXmlTextIsTakenOutToo) {
+    for (const char* devInf : {"<DevInf xmlns='syncml:devinf'><VerDTD>1.1</VerDTD><Man>Acme</Man></DevInf>",
+                               "<?xml version=\"1.0\"?>\n<DevInf>\n <VerDTD>1.1</VerDTD>\n <Man>Acme</Man>\n</DevInf>"}) {
+        const std::string msg =
+            "<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncHdr><VerDTD>1.1</VerDTD><MsgID>1</MsgID></SyncHdr><SyncBody>"
+            "<Put><CmdID>2</CmdID><Item><Source><LocURI>./devinf11</LocURI></Source><Data><![CDATA[" +
+            std::string(devInf) + "]]></Data></Item></Put><Final></Final></SyncBody></SyncML>";
+        host_.incoming.push_back(Encode(msg));
+        std::string text;
+        ASSERT_EQ(Read(text), 1) << devInf;
+        EXPECT_NE(text.find("<Data>DEVICE_INFO</Data>"), std::string::npos) << text;
+        EXPECT_NE(agent_.m_strDevInf.find("<Man>Acme</Man>"), std::string::npos) << agent_.m_strDevInf;
+    }
+}
+
 TEST_F(Transport, DeviceInformationAnnouncingNumberOfChangesKeepsThemOn) {
     const std::string msg =
         "<SyncML xmlns=\"syncml:SYNCML1.2\"><SyncHdr><VerDTD>1.2</VerDTD><MsgID>1</MsgID></SyncHdr><SyncBody><Put>"

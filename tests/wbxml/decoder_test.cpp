@@ -82,6 +82,11 @@ TEST(WbxmlDecode, ByteExact) {
          Doc12(B({0x54, 0x67, 0x57}) + Str("./devinf10") + B({0x01, 0x01, 0x4F, 0xC3, 0x06}) + kHead12 + B({0x2D, 0x01, 0x01})),
          Xml12("<Item><Source><LocURI>./devinf10</LocURI></Source><Data><![CDATA[" + kHead12 + B({0x2D}) +
                "]]></Data></Item>")},
+        {"DevInf XML text in the opaque of a ./devinf11 item comes out as its WBXML",
+         Doc12(B({0x54, 0x67, 0x57}) + Str("./devinf11") + B({0x01, 0x01, 0x4F, 0xC3, 0x3C}) +
+               "\n<DevInf xmlns='syncml:devinf'><VerDTD>1.1</VerDTD></DevInf>" + B({0x01, 0x01})),
+         Xml12("<Item><Source><LocURI>./devinf11</LocURI></Source><Data>" + B({0x02, 0x9F, 0x54, 0x6A, 0x00, 0x4A, 0x65}) +
+               Str("1.1") + B({0x01, 0x01}) + "</Data></Item>")},
         {"literal elements", B({0x02, 0xA4, 0x01, 0x6A, 0x04, 'F', 'o', 'o', 0x00, 0x6D, 0x44, 0x00}) + Str("x") + B({0x01, 0x04, 0x00, 0x01}),
          Xml12("<Foo>x</Foo><Foo></Foo>")},
         {"DevInf 1.1: token 0x1C is Size", B({0x02, 0x9F, 0x54, 0x6A, 0x00, 0x4A, 0x5C}) + Str("1") + B({0x01, 0x01}),

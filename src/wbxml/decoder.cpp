@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "wbxml/encoder.h"
+#include "wbxml/opaque_data.h"
 #include "wbxml/wbxml_format.h"
 #include "wbxml/xml_lexer.h"
 
 namespace syncml::wbxml {
 namespace {
 
-constexpr std::string_view kDevInfItem10 = "./devinf10";
-constexpr std::string_view kDevInfItem11 = "./devinf11";
-constexpr std::string_view kDevInfItem12 = "./devinf12";
 
 // Language a known public identifier names; false for any other value.
 bool LanguageOfPublicId(uint32_t id, Language& language) {
@@ -38,28 +35,6 @@ bool LanguageOfFpi(std::string_view fpi, Language& language) {
         }
     }
     return false;
-}
-
-// How the opaque Data of an item addressed to the device information comes out.
-enum class DevInfData : uint8_t {
-    kNone,    // not such an item: CDATA
-    kRaw,     // ./devinf11, ./devinf12: the WBXML bytes, for the message reader to decode
-    kInline,  // ./devinf10: decoded here, the DevInf document as XML text inside the Data
-};
-
-// True when bytes are a DevInf document as XML text: after white space (and a declaration)
-// the first element is DevInf.
-bool IsDevInfText(const uint8_t* bytes, size_t size) {
-    size_t pos = StartsWith(bytes, size, 0, "\xEF\xBB\xBF") ? 3 : 0;
-    while (pos < size && IsXmlSpace(bytes[pos])) ++pos;
-    if (StartsWith(bytes, size, pos, "<?xml")) {
-        pos = FindBytes(bytes, size, pos, "?>");
-        if (pos == size) return false;
-        pos += 2;
-        while (pos < size && IsXmlSpace(bytes[pos])) ++pos;
-    }
-    return StartsWith(bytes, size, pos, "<DevInf") && pos + 7 < size &&
-           (bytes[pos + 7] == '>' || IsXmlSpace(bytes[pos + 7]));
 }
 
 class Decoder {
@@ -264,10 +239,11 @@ void Decoder::Close() {
     if (IsSyncMLTag(f, kTokLocURI) && !out_.failed()) {
         const std::string_view uri(reinterpret_cast<const char*>(out_.data()) + f.contentStart,
                                    out_.size() - f.contentStart);
-        if (uri == kDevInfItem10 || uri == kDevInfItem11 || uri == kDevInfItem12) {
+        const DevInfData form = DevInfDataOf(uri);
+        if (form != DevInfData::kNone) {
             for (int i = depth_ - 1; i >= 0; --i) {
                 if (IsSyncMLTag(stack_[i], kTokItem)) {
-                    stack_[i].devinfItem = uri == kDevInfItem10 ? DevInfData::kInline : DevInfData::kRaw;
+                    stack_[i].devinfItem = form;
                     break;
                 }
             }
@@ -316,51 +292,12 @@ bool Decoder::Opaque() {
     if (depth_ == 0 || !ReadMbUInt32(data_, size_, pos_, length) || length > size_ - pos_) return false;
     const uint8_t* bytes = data_ + pos_;
     pos_ += length;
-    // The WBXML device information of a ./devinf11 or ./devinf12 item stays raw: the message
-    // reader takes it out from between <Data> and </Data> and decodes it on its own. That of a
-    // ./devinf10 item (SyncML 1.0) is decoded here and stands as XML text in the Data.
     const DevInfData devinf = depth_ >= 2 && IsSyncMLTag(stack_[depth_ - 1], kTokData) &&
                                       IsSyncMLTag(stack_[depth_ - 2], kTokItem)
                                   ? stack_[depth_ - 2].devinfItem
                                   : DevInfData::kNone;
-    if (devinf == DevInfData::kRaw) {
-        // Some phones send their device information as XML text: the reader gets it as the
-        // WBXML document it takes, in the message's WBXML version.
-        ByteBuffer document(size_t{length} * 2 + 64);
-        EncodeOptions encoding;
-        encoding.version = data_[0];
-        if (IsDevInfText(bytes, length) && EncodeDocument(bytes, length, encoding, document)) {
-            out_.Append(document.data(), document.size());
-        } else {
-            out_.Append(bytes, length);
-        }
-        return true;
-    }
-    if (devinf == DevInfData::kInline) {
-        ByteBuffer document(size_t{length} * kExpansionFactor + kExpansionSlack);
-        DecodeOptions inner;
-        inner.fallback = Language::DevInf10;
-        inner.devinfOnly = true;
-        if (DecodeDocument(bytes, length, inner, document).ok()) {
-            out_.Append(document.data(), document.size());
-            return true;
-        }
-        // Not a DevInf document: opaque data like any other.
-    }
-    // "]]>" cannot stand inside a section: the section is split there ("]]" ends one, ">"
-    // opens the next), and a reader that joins the sections gets back exactly the bytes.
-    out_.Append("<![CDATA[");
-    for (size_t from = 0;;) {
-        const size_t hit = FindBytes(bytes, length, from, "]]>");
-        if (hit == length) {
-            out_.Append(bytes + from, length - from);
-            break;
-        }
-        out_.Append(bytes + from, hit - from);
-        out_.Append("]]]]><![CDATA[>");
-        from = hit + 3;
-    }
-    out_.Append("]]>");
+    if (AppendDevInfData(devinf, bytes, length, data_[0], out_)) return true;
+    AppendCDataSections(bytes, length, out_);
     return true;
 }
 

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <optional>
+#include <vector>
 #include <string_view>
 
 #include "wbxml/code_pages.h"
@@ -61,6 +63,10 @@ private:
     bool CData(size_t& pos);
     bool EmbeddedDevInf(size_t& pos);
     void EmitString(std::string_view s);
+    // Opaque data (CDATA sections, embedded documents) with nothing written between them is one
+    // piece of data: it is collected and written as one OPAQUE before the next token.
+    void AddOpaque(std::basic_string_view<uint8_t> bytes);
+    void FlushOpaque();
 
     const uint8_t* xml_;
     size_t size_;
@@ -76,6 +82,11 @@ private:
     StringTable table_;
     Frame stack_[kMaxDepth];
     int depth_ = 0;
+    std::vector<std::basic_string_view<uint8_t>> pending_;  // views into xml_ or documents_
+    std::deque<ByteBuffer> documents_;  // embedded documents waiting in pending_
+    size_t pendingSize_ = 0;
+    bool havePending_ = false;
+    bool tooLarge_ = false;  // opaque data beyond what an OPAQUE length holds
 };
 
 bool Encoder::EncodeTree(size_t& pos) {
@@ -106,7 +117,7 @@ bool Encoder::EncodeTree(size_t& pos) {
             return false;
         }
     }
-    return !body_.failed();
+    return !body_.failed() && !tooLarge_;
 }
 
 bool Encoder::StartElement(size_t& pos) {
@@ -116,6 +127,7 @@ bool Encoder::StartElement(size_t& pos) {
     if (depth_ > 0 && stack_[depth_ - 1].isData && IsSyncML(language_) && tag.name == "DevInf") {
         return EmbeddedDevInf(pos);
     }
+    FlushOpaque();
     TagCode code{};
     bool isData = false;
     size_t tagByte = 0;  // body offset of the tag byte, after any page switch
@@ -150,6 +162,7 @@ bool Encoder::EndElement(size_t& pos) {
     if (!ParseEndTag(xml_, size_, pos, name, end)) return false;
     const Frame& top = stack_[depth_ - 1];
     if (name != top.name) return false;
+    FlushOpaque();
     if (body_.size() == top.contentStart) {
         // Nothing inside: the bare token, no END, whether written <X/> or <X></X>.
         body_.data()[top.tagPos] &= static_cast<uint8_t>(~kTagContent);
@@ -169,7 +182,8 @@ bool Encoder::Text(size_t begin, size_t end) {
     if (i == n && !options_.keepWhiteSpace) {
         // White space is kept only as the whole content of a leaf: <X> </X>.
         const Frame& top = stack_[depth_ - 1];
-        const bool whole = body_.size() == top.contentStart && end + 1 < size_ && xml_[end + 1] == '/';
+        const bool whole =
+            !havePending_ && body_.size() == top.contentStart && end + 1 < size_ && xml_[end + 1] == '/';
         if (!whole) return true;
     }
     if (std::memchr(p, 0, n) != nullptr) return false;  // an inline string cannot hold a zero byte
@@ -178,6 +192,7 @@ bool Encoder::Text(size_t begin, size_t end) {
 }
 
 void Encoder::EmitString(std::string_view s) {
+    FlushOpaque();
     if (body_.size() == stringEnd_ && body_.size() > 0) {
         // Text split by a comment continues the string just written: one string, as it decodes.
         // Its pieces are not contiguous in the input, so the joined string stays inline.
@@ -197,29 +212,34 @@ void Encoder::EmitString(std::string_view s) {
     stringEnd_ = body_.size();
 }
 
-// CDATA sections that follow each other directly are one piece of character data (a writer
-// splits a section wherever its data holds "]]>"): they become one OPAQUE holding their joined
-// bytes, which decodes back to the same sections.
 bool Encoder::CData(size_t& pos) {
-    size_t total = 0;
-    size_t end = pos;
-    while (StartsWith(xml_, size_, end, kCDataOpen)) {
-        const size_t begin = end + kCDataOpen.size();
-        const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
-        if (close == size_) return false;
-        total += close - begin;
-        end = close + kCDataClose.size();
+    const size_t begin = pos + kCDataOpen.size();
+    const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
+    if (close == size_) return false;
+    AddOpaque({xml_ + begin, close - begin});
+    pos = close + kCDataClose.size();
+    return true;
+}
+
+void Encoder::AddOpaque(std::basic_string_view<uint8_t> bytes) {
+    pending_.push_back(bytes);
+    pendingSize_ += bytes.size();
+    havePending_ = true;
+}
+
+void Encoder::FlushOpaque() {
+    if (!havePending_) return;
+    havePending_ = false;
+    if (pendingSize_ > 0xFFFFFFFFu) {
+        tooLarge_ = true;
+    } else {
+        body_.Push(kOpaque);
+        body_.AppendMbUInt32(static_cast<uint32_t>(pendingSize_));
+        for (const auto& piece : pending_) body_.Append(piece.data(), piece.size());
     }
-    if (total > 0xFFFFFFFFu) return false;
-    body_.Push(kOpaque);
-    body_.AppendMbUInt32(static_cast<uint32_t>(total));
-    while (pos < end) {
-        const size_t begin = pos + kCDataOpen.size();
-        const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
-        body_.Append(xml_ + begin, close - begin);
-        pos = close + kCDataClose.size();
-    }
-    return !body_.failed();
+    pending_.clear();
+    documents_.clear();
+    pendingSize_ = 0;
 }
 
 // <Data><DevInf xmlns="syncml:devinf">...</DevInf></Data>: a complete DevInf document of the
@@ -232,17 +252,16 @@ bool Encoder::EmbeddedDevInf(size_t& pos) {
                                                                : Language::DevInf12;
     Encoder inner(xml_, size_, options_, PeekDevInfVersion(xml_, size_, tag.end).value_or(message),
                   outerDepth_ + depth_);
-    ByteBuffer document;
-    if (!inner.EncodeTree(pos) || !inner.Assemble(document)) return false;
-    if (document.size() > 0xFFFFFFFFu) return false;
-    body_.Push(kOpaque);
-    body_.AppendMbUInt32(static_cast<uint32_t>(document.size()));
-    body_.Append(document.data(), document.size());
-    return !body_.failed();
+    documents_.emplace_back();
+    ByteBuffer& document = documents_.back();
+    if (!inner.EncodeTree(pos) || !inner.Assemble(document) || document.failed()) return false;
+    AddOpaque({document.data(), document.size()});
+    return true;
 }
 
 bool Encoder::Assemble(ByteBuffer& out) {
-    if (body_.failed()) return false;
+    FlushOpaque();
+    if (body_.failed() || tooLarge_) return false;
     if (options_.useStringTable) table_.Choose();
     const ByteBuffer& table = table_.bytes();
     if (table.failed() || table.size() > 0xFFFFFFFFu) return false;

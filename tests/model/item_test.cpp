@@ -108,6 +108,24 @@ TEST(Item, ParseChildren) {
     EXPECT_TRUE(item.m_bMoreData);
 }
 
+// Device information given as plain XML inside Data (not embedded WBXML or CDATA) is the item's
+// data whole, whatever its spelling: its own empty elements, quotes and white space do not end
+// the item early.
+TEST(Item, PlainXmlDeviceInformationIsTheDataWhole) {
+    const std::string devinf =
+        "<DevInf xmlns='syncml:devinf'>\n  <VerDTD>1.1</VerDTD><SupportLargeObjs/>\n  <DataStore><SourceRef>./c"
+        "</SourceRef><DSMem><MaxMem>9</MaxMem></DSMem></DataStore><CTCap><CTType>text/x-vcard</CTType><PropName>N"
+        "</PropName><DataType>chr</DataType></CTCap>\n</DevInf>";
+    for (const std::string& data : {devinf, "<![CDATA[" + devinf + "]]>", "\n  " + devinf}) {
+        CSyncMLEmtItem item;
+        ParseInner(item, "<Source><LocURI>./devinf11</LocURI></Source>\n<Data>" + data + "</Data>\n<!-- end -->");
+        ASSERT_NE(item.m_pSource, nullptr);
+        const std::string value = Value(item.m_pData.get());
+        EXPECT_NE(value.find(devinf), std::string::npos) << value;
+        EXPECT_EQ(value.back(), '\0');
+    }
+}
+
 TEST(Item, MoreDataForms) {
     struct Case {
         std::string inner;

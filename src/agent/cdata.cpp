@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/character_data.h"
 #include "platform/charset.h"
 
 namespace syncml::agent {
@@ -13,21 +14,39 @@ namespace {
 constexpr std::string_view kOpen = "<![CDATA[";
 constexpr std::string_view kClose = "]]>";
 
-// The index-th CDATA section of text: offsets of its contents. False when none.
-bool FindSection(std::string_view text, int index, std::size_t& begin, std::size_t& end) {
+// The index-th run of CDATA sections of text (sections that follow each other directly are
+// one run: one piece of data split where it holds "]]>"): the offsets of the run's first
+// "<![CDATA[" and just after its last "]]>". False when there is none.
+bool FindRun(std::string_view text, int index, std::size_t& begin, std::size_t& end) {
     std::size_t pos = 0;
     for (int i = 0;; ++i) {
         const std::size_t open = text.find(kOpen, pos);
         if (open == std::string_view::npos) return false;
-        const std::size_t close = text.find(kClose, open + kOpen.size());
-        if (close == std::string_view::npos) return false;
+        std::size_t after = open;
+        while (text.substr(after).starts_with(kOpen)) {
+            const std::size_t close = text.find(kClose, after + kOpen.size());
+            if (close == std::string_view::npos) break;
+            after = close + kClose.size();
+        }
+        if (after == open) return false;  // the first section is not closed
         if (i == index) {
-            begin = open + kOpen.size();
-            end = close;
+            begin = open;
+            end = after;
             return true;
         }
-        pos = close + kClose.size();
+        pos = after;
     }
+}
+
+// The joined contents of the run text[begin, end) that FindRun found.
+std::string RunContents(std::string_view text, std::size_t begin, std::size_t end) {
+    std::string joined;
+    for (std::size_t at = begin; at < end;) {
+        const std::size_t close = text.find(kClose, at + kOpen.size());
+        joined.append(text.substr(at + kOpen.size(), close - at - kOpen.size()));
+        at = close + kClose.size();
+    }
+    return joined;
 }
 
 }  // namespace
@@ -37,26 +56,33 @@ std::vector<std::string> ExtractCDataBlocks(unsigned char* xml, int len) {
     if (xml == nullptr || len <= 0) return blocks;
     const std::string_view text(reinterpret_cast<const char*>(xml), static_cast<std::size_t>(len));
     std::size_t pos = 0;
+    bool joined = false;  // the section follows the previous one directly: one block with it
     while (true) {
         const std::size_t open = text.find(kOpen, pos);
         if (open == std::string_view::npos) break;
         const std::size_t begin = open + kOpen.size();
         const std::size_t end = text.find(kClose, begin);
         if (end == std::string_view::npos) break;
-        blocks.emplace_back(text.substr(begin, end - begin));
+        if (!joined || blocks.empty()) blocks.emplace_back();
+        blocks.back().append(text.substr(begin, end - begin));
         std::memset(xml + begin, '$', end - begin);
         pos = end + kClose.size();
+        joined = text.substr(pos).starts_with(kOpen);
     }
     return blocks;
 }
 
 void RestoreCDataBlocks(std::string& encoding, const std::vector<std::string>& blocks) {
+    // The runs stand in the encoding in the order of the blocks, so each search starts after
+    // the block restored last: a restored block that holds '$' is never taken for a run.
+    std::size_t from = 0;
     for (const std::string& block : blocks) {
         if (block.empty()) continue;
         const std::string run(block.size(), '$');
-        const std::size_t at = encoding.find(run);
+        const std::size_t at = encoding.find(run, from);
         if (at == std::string::npos) continue;
         encoding.replace(at, block.size(), block);
+        from = at + block.size();
     }
 }
 
@@ -73,8 +99,8 @@ std::string PackCData(const unsigned char* data, int len, bool wide) {
         if (body.empty()) return {};
     }
     std::string out;
-    out.reserve(body.size() + kOpen.size() + kClose.size());
-    out.append(kOpen).append(body).append(kClose);
+    out.reserve(model::CDataSize(body));
+    model::AppendCData(out, body);
     return out;
 }
 
@@ -86,12 +112,17 @@ bool NarrowCDataSection(std::string& text, int index) {
         if (c == '\0') c = '\r';
     }
     std::size_t begin = 0, end = 0;
-    if (!FindSection(search, index, begin, end)) return false;
-    const std::size_t units = (end - begin) / 2;
+    if (!FindRun(search, index, begin, end)) return false;
+    // A split may cut a code unit in two: the run is narrowed whole.
+    const std::string wide = RunContents(text, begin, end);
+    const std::size_t units = wide.size() / 2;
     if (units == 0) return true;
-    const std::string narrow = platform::Utf16leToUtf8(text.data() + begin, units * 2);
+    const std::string narrow = platform::Utf16leToUtf8(wide.data(), units * 2);
     if (narrow.empty()) return true;
-    text.replace(begin, end - begin, narrow);
+    std::string sections;
+    sections.reserve(model::CDataSize(narrow));
+    model::AppendCData(sections, narrow);
+    text.replace(begin, end - begin, sections);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 
 bool CSyncMLEmtLocation::SetLoc(const char* uri, const char* name) {
     if (uri && *uri) m_LocURI.AppendValue(uri, static_cast<int>(std::strlen(uri)));
@@ -32,10 +33,9 @@ void CSyncMLEmtLocation::_EmitContent(SSyncMLXMLSink& sink) {
 }
 
 void CSyncMLEmtLocation::_ParseContent(std::string_view content) {
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "LocURI") {
             _AppendParsed(m_LocURI, child.content);
         } else if (child.tag == "LocName") {
@@ -57,10 +57,9 @@ void CSyncMLEmtCred::_EmitContent(SSyncMLXMLSink& sink) {
 }
 
 void CSyncMLEmtCred::_ParseContent(std::string_view content) {
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "Meta") {
             _ParseChild(m_Meta, child.content);
         } else if (child.tag == "Data") {

@@ -8,6 +8,7 @@
 using syncml::model::AppendTyped;
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 using syncml::model::Require;
 
 namespace {
@@ -47,13 +48,11 @@ void CSyncMLEmtSyncBody::_EmitContent(SSyncMLXMLSink& sink) {
 
 void CSyncMLEmtSyncBody::_ParseContent(std::string_view content) {
     Clear();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
         if (child.tag == "Final") {
             m_bFinal = true;
-        } else if (child.selfClosing) {
-            continue;
         } else if (child.tag == "Alert") {
             CSyncMLEmtAlert& alert = Require(AddAlert());
             _ParseChild(alert, child.content);

@@ -7,6 +7,7 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 using syncml::model::ParseInt;
 using syncml::model::Require;
 
@@ -30,10 +31,9 @@ void CSyncMLEmtChange::_ParseContent(std::string_view content) {
     m_pCred.reset();
     m_pMeta.reset();
     m_lstItem.clear();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
         } else if (child.tag == "Cred") {
@@ -98,10 +98,9 @@ void CSyncMLEmtSync::_ParseContent(std::string_view content) {
     m_pMeta.reset();
     m_pNumberOfChanges.reset();
     _Clear();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
         } else if (child.tag == "Cred") {

@@ -9,6 +9,7 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 using syncml::model::CString;
 using syncml::model::ParseInt;
 using syncml::model::UpToNul;
@@ -45,10 +46,9 @@ void CSyncMLEmtAlert::_ParseContent(std::string_view content) {
     m_pCred.reset();
     m_pData.reset();
     m_pItem.reset();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
         } else if (child.tag == "Data") {
@@ -109,10 +109,9 @@ void CSyncMLEmtStatus::_ParseContent(std::string_view content) {
     m_pChal.reset();
     m_pData.reset();
     m_pItem.reset();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
         } else if (child.tag == "MsgRef") {
@@ -168,10 +167,9 @@ void CSyncMLEmtResults::_ParseContent(std::string_view content) {
     m_pSourceRef.reset();
     m_pMeta.reset();
     m_pItem.reset();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
         } else if (child.tag == "MsgRef") {
@@ -204,10 +202,9 @@ void CSyncMLEmtGetPut::_ParseContent(std::string_view content) {
     m_pCmdID.reset();
     m_pMeta.reset();
     m_pItem.reset();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
         } else if (child.tag == "Meta") {

@@ -5,30 +5,42 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 using syncml::model::Find;
 
 namespace {
 
-// Start tags read as a plain "<SyncML>"; no other spelling is recognised.
-constexpr std::string_view kRootStart = "<SyncML>";
-constexpr std::string_view kRootStartVersions[] = {
-    "<SyncML xmlns=\"syncml:SYNCML1.1\">",
-    "<SyncML xmlns=\"syncml:SYNCML1.2\">",
-};
+constexpr std::string_view kRootOpen = "<SyncML";
+constexpr std::string_view kRootClose = "</SyncML";
 
-// Replaces every occurrence of find in text by repl, left to right.
-void ReplaceIn(CxString& text, std::string_view find, std::string_view repl) {
-    std::size_t hit = Find(text, find);
-    if (hit == std::string_view::npos) return;
-    CxString out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (; hit != std::string_view::npos; hit = Find(text, find, pos)) {
-        out.append(text, pos, hit - pos).append(repl);
-        pos = hit + find.size();
+// The root's start tag: the first "<SyncML" followed by white space, '/' or '>', up to the
+// '>' that ends it outside quoted attribute values. Its namespace (any version, either
+// quoting) and a declaration or DOCTYPE before it do not matter. [begin, end) holds it.
+bool FindRootStart(std::string_view text, std::size_t& begin, std::size_t& end) {
+    for (std::size_t at = Find(text, kRootOpen); at != std::string_view::npos; at = Find(text, kRootOpen, at + 1)) {
+        const std::size_t next = at + kRootOpen.size();
+        if (next >= text.size()) return false;
+        const char c = text[next];
+        if (c != '>' && c != '/' && !syncml::model::IsXmlSpace(c)) continue;
+        const std::size_t gt = syncml::model::TagEnd(text, next);
+        if (gt == std::string_view::npos) return false;
+        begin = at;
+        end = gt + 1;
+        return true;
     }
-    out.append(text, pos);
-    text.swap(out);
+    return false;
+}
+
+// The start of the root's end tag: the last "</SyncML" at or after from that white space and
+// '>' follow (the data of an item may quote the tag, the root's own comes last), or npos.
+std::size_t FindRootEnd(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.rfind(kRootClose); at != std::string_view::npos && at >= from;
+         at = at == 0 ? std::string_view::npos : text.rfind(kRootClose, at - 1)) {
+        std::size_t i = at + kRootClose.size();
+        while (i < text.size() && syncml::model::IsXmlSpace(text[i])) ++i;
+        if (i < text.size() && text[i] == '>') return at;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -59,27 +71,24 @@ int CSyncMLEmtSyncML::AddDeclaration(const char* line) {
 bool CSyncMLEmtSyncML::Parse(const unsigned char* buf, int len) {
     if (!buf || len < 1) return false;
     try {
-        std::string_view text(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-        // The text is copied only when a start tag needs normalising.
-        CxString normalised;
-        bool copied = false;
-        for (std::string_view form : kRootStartVersions) {
-            if (Find(copied ? std::string_view(normalised) : text, form) == std::string_view::npos) continue;
-            if (!copied) normalised.assign(text);
-            copied = true;
-            ReplaceIn(normalised, form, kRootStart);
+        const std::string_view text(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+        // The content of the root; without a complete root the whole text is scanned.
+        std::string_view inner = text;
+        std::size_t begin = 0, end = 0;
+        if (FindRootStart(text, begin, end)) {
+            const std::size_t close = FindRootEnd(text, end);
+            if (close != std::string_view::npos) inner = text.substr(end, close - end);
         }
-        if (copied) text = normalised;
-
-        m_strValue.clear();
+        CxString value;
+        value.reserve(inner.size() + 1);
+        value.append(inner).push_back('\0');
+        m_strValue.swap(value);
         m_strXML.clear();
         m_strXML.shrink_to_fit();
-        if (!ParseEmt(text.data(), static_cast<int>(text.size()))) return false;
         m_pSyncHdr.reset();
         m_pSyncBody.reset();
         m_strNamespace.clear();
         m_lstDeclaration.clear();
-        CxString().swap(normalised);
         _ParseContent(m_strValue);
         return true;
     } catch (const std::bad_alloc&) {
@@ -88,10 +97,9 @@ bool CSyncMLEmtSyncML::Parse(const unsigned char* buf, int len) {
 }
 
 void CSyncMLEmtSyncML::_ParseContent(std::string_view content) {
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "SyncHdr") {
             _ParseChild(_CreateParsed(m_pSyncHdr), child.content);
         } else if (child.tag == "SyncBody") {

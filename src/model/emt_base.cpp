@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/character_data.h"
 #include "model/scanner.h"
 
 using syncml::model::Find;
@@ -108,9 +109,11 @@ bool CSyncMLEmt::ParseEmt(const char* buf, int len) {
 
 bool CSyncMLEmtCData::ParseCData(const char* p, int n) {
     if (!p || n < 1) return false;
-    std::string_view inner;
-    if (!syncml::model::CDataInner({p, static_cast<std::size_t>(n)}, false, inner)) return false;
     try {
+        std::string_view inner;
+        if (!syncml::model::CDataInner({p, static_cast<std::size_t>(n)}, false, inner)) return false;
+        std::string joined;
+        if (syncml::model::JoinCDataSections(inner, joined)) inner = joined;
         CxString value;
         value.reserve(inner.size() + 1);
         value.append(inner).push_back('\0');

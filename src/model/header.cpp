@@ -6,6 +6,7 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 using syncml::model::CString;
 using syncml::model::UpToNul;
 
@@ -50,10 +51,9 @@ void CSyncMLEmtSyncHdr::_ParseContent(std::string_view content) {
     m_pNoResp.reset();
     m_pCred.reset();
     m_pMeta.reset();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "VerDTD") {
             _SetTextSlot(m_pVerDTD, UpToNul(child.content));
         } else if (child.tag == "VerProto") {

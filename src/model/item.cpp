@@ -1,11 +1,13 @@
 // The Item element.
 #include "syncml/emt_item.h"
 
+#include "model/character_data.h"
 #include "model/scanner.h"
 #include "model/text.h"
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 
 CSyncMLEmtItem::~CSyncMLEmtItem() = default;
 
@@ -26,13 +28,11 @@ void CSyncMLEmtItem::_ParseContent(std::string_view content) {
     m_pData.reset();
     m_pSourceParent.reset();
     m_pTargetParent.reset();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
         if (child.tag == "MoreData") {
             m_bMoreData = true;
-        } else if (child.selfClosing) {
-            continue;
         } else if (child.tag == "Target") {
             _ParseChild(_CreateParsed(m_pTarget), child.content);
         } else if (child.tag == "Source") {
@@ -44,9 +44,11 @@ void CSyncMLEmtItem::_ParseContent(std::string_view content) {
         } else if (child.tag == "Meta") {
             _ParseChild(_CreateParsed(m_pMeta), child.content);
         } else if (child.tag == "Data") {
-            // A record wrapped as one CDATA section is stored unwrapped; anything else as it came.
+            // A record written as CDATA is stored unwrapped, its sections joined; anything else
+            // as it came.
+            std::string joined;
             std::string_view data = child.content;
-            syncml::model::CDataInner(child.content, true, data);
+            syncml::model::CDataValue(child.content, true, joined, data);
             _AppendParsed(_CreateParsed(m_pData), data);
         }
     }

@@ -7,6 +7,7 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 
 CSyncMLEmtMapItem::~CSyncMLEmtMapItem() = default;
 
@@ -16,10 +17,9 @@ void CSyncMLEmtMapItem::_EmitContent(SSyncMLXMLSink& sink) {
 }
 
 void CSyncMLEmtMapItem::_ParseContent(std::string_view content) {
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "Target") {
             _ParseChild(_CreateParsed(m_pTarget), child.content);
         } else if (child.tag == "Source") {
@@ -50,10 +50,9 @@ void CSyncMLEmtMap::_ParseContent(std::string_view content) {
     m_pCred.reset();
     m_pMeta.reset();
     m_lstMapItem.clear();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.selfClosing) continue;
         if (child.tag == "CmdID") {
             SetCmdID(syncml::model::ParseInt(child.content));
         } else if (child.tag == "Target") {

@@ -8,11 +8,48 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::ScanMode;
 using syncml::model::CString;
 
 namespace {
 
 constexpr std::string_view kMetInfAttribute = " xmlns=\"syncml:metinf\"";
+constexpr std::string_view kMetInfNamespace = "syncml:metinf";
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// True when the attributes of a meta entry put it in the metinf namespace or in none: a phone
+// often leaves the namespace out, or quotes it with '. Only a default namespace that names
+// another language keeps the entry out.
+bool InMetInf(std::string_view attributes) {
+    for (std::size_t at = attributes.find("xmlns"); at != std::string_view::npos;
+         at = attributes.find("xmlns", at + 5)) {
+        std::size_t i = at + 5;
+        if (at > 0 && !syncml::model::IsXmlSpace(attributes[at - 1])) continue;
+        while (i < attributes.size() && syncml::model::IsXmlSpace(attributes[i])) ++i;
+        if (i >= attributes.size() || attributes[i] != '=') continue;  // "xmlns:prefix" binds a prefix
+        ++i;
+        while (i < attributes.size() && syncml::model::IsXmlSpace(attributes[i])) ++i;
+        if (i >= attributes.size() || (attributes[i] != '"' && attributes[i] != '\'')) return false;
+        const std::size_t close = attributes.find(attributes[i], i + 1);
+        if (close == std::string_view::npos) return false;
+        return EqualsNoCase(attributes.substr(i + 1, close - i - 1), kMetInfNamespace);
+    }
+    return true;
+}
+
+// The name of an entry without a namespace prefix ("mi:Type" is "Type").
+std::string_view LocalName(std::string_view tag) {
+    const std::size_t colon = tag.rfind(':');
+    return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+}
 
 }  // namespace
 
@@ -90,10 +127,10 @@ CSyncMLEmtMetInf* CSyncMLEmtMeta::GetMetInfAt(int i) const {
 const char* CSyncMLEmtMeta::GetMetInfSub(const char* name, const char* sub) {
     const char* text = GetMetInf(name);
     if (!text || !*text || !sub) return nullptr;
-    ChildScanner scanner(text);
+    ChildScanner scanner(text, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        if (child.tag != sub) continue;
+        if (LocalName(child.tag) != sub) continue;
         try {
             m_strXML.assign(child.content);
             return m_strXML.c_str();
@@ -112,13 +149,12 @@ void CSyncMLEmtMeta::_EmitContent(SSyncMLXMLSink& sink) {
 
 void CSyncMLEmtMeta::_ParseContent(std::string_view content) {
     m_lstMetInf.clear();
-    ChildScanner scanner(content);
+    ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
     while (scanner.Next(child)) {
-        const std::size_t attribute = syncml::model::Find(child.tag, kMetInfAttribute);
-        if (attribute == std::string_view::npos) continue;
+        if (!InMetInf(child.attributes)) continue;
         auto entry = std::make_unique<CSyncMLEmtMetInf>();
-        entry->m_strName.assign(child.tag.substr(0, attribute));
+        entry->m_strName.assign(LocalName(child.tag));
         entry->m_strValue.assign(syncml::model::UpToNul(child.content));
         entry->m_bSet = true;
         m_lstMetInf.push_back(std::move(entry));

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <string.h>  // memmem
 
 #include "syncml/emt_base.h"
@@ -20,6 +21,7 @@ std::size_t Find(std::string_view hay, std::string_view needle, std::size_t from
 }
 
 bool ChildScanner::Next(ChildElement& child) {
+    if (mode_ == ScanMode::kTolerant) return NextTolerant(child);
     if (done_) return false;
     done_ = true;  // cleared again only when a complete child is found
     const std::size_t lt = text_.find('<', pos_);
@@ -31,6 +33,7 @@ bool ChildScanner::Next(ChildElement& child) {
     // The two empty elements the protocol uses as flags; anything after them is not reached.
     if (tag == "Final/" || tag == "MoreData/") {
         child.tag = tag.substr(0, tag.size() - 1);
+        child.attributes = {};
         child.content = {};
         child.selfClosing = true;
         return true;
@@ -42,11 +45,107 @@ bool ChildScanner::Next(ChildElement& child) {
     if (end == std::string_view::npos) return false;
 
     child.tag = tag;
+    child.attributes = {};
     child.content = text_.substr(gt + 1, end - gt - 1);
     child.selfClosing = false;
     pos_ = end + endTag_.size();
     done_ = false;
     return true;
+}
+
+namespace {
+
+// Position just after the '>' that closes the markup starting at lt (a comment, a processing
+// instruction, a CDATA section, a declaration with its bracketed internal subset, or a stray
+// end tag), or npos when it is not closed.
+std::size_t SkipMarkup(std::string_view text, std::size_t lt) {
+    const std::string_view rest = text.substr(lt);
+    for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
+                                      {"<![CDATA[", "]]>"},
+                                      {"<?", "?>"}}) {
+        if (!rest.starts_with(open)) continue;
+        const std::size_t end = Find(text, close, lt + open.size());
+        return end == std::string_view::npos ? end : end + close.size();
+    }
+    int depth = 0;  // inside "[...]" of a DOCTYPE
+    char quote = 0;
+    for (std::size_t i = lt + 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']' && depth > 0) {
+            --depth;
+        } else if (c == '>' && depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t TagEnd(std::string_view text, std::size_t from) {
+    char quote = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool ChildScanner::NextTolerant(ChildElement& child) {
+    if (done_) return false;
+    done_ = true;  // cleared again only when a complete child is found
+    std::size_t lt = text_.find('<', pos_);
+    while (lt != std::string_view::npos && lt + 1 < text_.size() &&
+           (text_[lt + 1] == '!' || text_[lt + 1] == '?' || text_[lt + 1] == '/')) {
+        const std::size_t after = SkipMarkup(text_, lt);
+        if (after == std::string_view::npos) return false;
+        lt = text_.find('<', after);
+    }
+    if (lt == std::string_view::npos) return false;
+
+    std::size_t nameEnd = lt + 1;
+    while (nameEnd < text_.size() && !IsXmlSpace(text_[nameEnd]) && text_[nameEnd] != '/' && text_[nameEnd] != '>') {
+        ++nameEnd;
+    }
+    const std::size_t gt = TagEnd(text_, nameEnd);
+    if (gt == std::string_view::npos) return false;
+    const bool empty = gt > lt + 1 && text_[gt - 1] == '/' && gt - 1 >= nameEnd;
+    child.tag = text_.substr(lt + 1, nameEnd - lt - 1);
+    child.attributes = text_.substr(nameEnd, gt - (empty ? 1 : 0) - nameEnd);
+    child.selfClosing = empty;
+    if (empty) {
+        child.content = {};
+        pos_ = gt + 1;
+        done_ = false;
+        return true;
+    }
+
+    endTag_.assign("</").append(child.tag);
+    for (std::size_t from = gt + 1;;) {
+        const std::size_t end = Find(text_, endTag_, from);
+        if (end == std::string_view::npos) return false;
+        std::size_t close = end + endTag_.size();
+        while (close < text_.size() && IsXmlSpace(text_[close])) ++close;
+        if (close < text_.size() && text_[close] == '>') {
+            child.content = text_.substr(gt + 1, end - gt - 1);
+            pos_ = close + 1;
+            done_ = false;
+            return true;
+        }
+        from = end + 1;
+    }
 }
 
 bool CDataInner(std::string_view text, bool nulFollows, std::string_view& inner) {

@@ -52,27 +52,31 @@ std::string Base64Encode(const void* data, std::size_t length) {
 }
 
 bool Base64Decode(std::string_view text, std::string& out) {
+    std::size_t errorAt = 0;
+    return Base64Decode(text, out, errorAt);
+}
+
+bool Base64Decode(std::string_view text, std::string& out, std::size_t& errorAt) {
     out.clear();
     out.reserve(text.size() / 4 * 3 + 2);
     uint32_t group = 0;
     int count = 0;       // characters in the current group of four
     int padding = 0;     // '=' seen so far; once non-zero only more '=' or white space may follow
-    for (const char ch : text) {
-        const int8_t value = kDecode[static_cast<unsigned char>(ch)];
+    const auto fail = [&](std::size_t at) {
+        out.clear();
+        errorAt = at;
+        return false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int8_t value = kDecode[static_cast<unsigned char>(text[i])];
         if (value == kSkip) continue;
         if (value == kPad) {
             // Padding completes a group of two (==) or three (=) characters.
-            if (count + padding < 2 || count + padding >= 4) {
-                out.clear();
-                return false;
-            }
+            if (count + padding < 2 || count + padding >= 4) return fail(i);
             ++padding;
             continue;
         }
-        if (value == kInvalid || padding > 0) {
-            out.clear();
-            return false;
-        }
+        if (value == kInvalid || padding > 0) return fail(i);
         group = (group << 6) | static_cast<uint32_t>(value);
         if (++count == 4) {
             out.push_back(static_cast<char>(group >> 16));
@@ -82,16 +86,12 @@ bool Base64Decode(std::string_view text, std::string& out) {
             count = 0;
         }
     }
-    if (padding > 0 && count + padding != 4) {  // "xx=" lacks its second '='
-        out.clear();
-        return false;
-    }
+    if (padding > 0 && count + padding != 4) return fail(text.size());  // "xx=" lacks its second '='
     switch (count) {
         case 0:
             return true;
         case 1:  // six bits cannot make a byte
-            out.clear();
-            return false;
+            return fail(text.size());
         case 2:
             out.push_back(static_cast<char>(group >> 4));
             return true;

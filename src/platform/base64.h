@@ -18,5 +18,8 @@ inline std::string Base64Encode(std::string_view bytes) { return Base64Encode(by
 // final character, or text after the padding fails (false, out cleared).
 // Unused low bits of the last character are ignored.
 bool Base64Decode(std::string_view text, std::string& out);
+// The same; on failure errorAt receives the offset of the first character that cannot stand
+// where it stands, or text.size() when the text ends inside a group.
+bool Base64Decode(std::string_view text, std::string& out, std::size_t& errorAt);
 
 }  // namespace syncml::platform

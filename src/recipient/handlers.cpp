@@ -3,7 +3,10 @@
 // phone's Add, Replace, Delete and Map to the selected store.
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <string_view>
 
+#include "model/item_data.h"
 #include "recipient/recipient_text.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/elements.h"
@@ -16,6 +19,9 @@ using syncml::recipient::ToInt;
 
 namespace {
 
+// Status of an item whose data does not decode as its Format says.
+constexpr int kUndecodable = 400;
+
 // What the change handlers read from one item of the phone.
 struct PhoneItem {
     CxString uid;
@@ -23,9 +29,14 @@ struct PhoneItem {
     const char* data = nullptr;
     int length = 0;
     bool more = false;
+    bool undecodable = false;  // the data is marked b64 but is no base64
+    std::string decoded;       // the bytes of b64 data, with the terminator a parsed value has
 };
 
-PhoneItem ReadItem(CSyncMLEmtItem& item) {
+// The item as the store takes it. Data marked b64 (on the item or its command) is stored as
+// the bytes it stands for; items going out are never encoded, so a later session sends the
+// phone those bytes.
+PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta) {
     PhoneItem out;
     out.uid = LocURIOf(item.m_pSource.get());
     out.parent = LocURIOf(item.m_pSourceParent.get());
@@ -38,6 +49,18 @@ PhoneItem ReadItem(CSyncMLEmtItem& item) {
         }
     }
     out.more = item.m_bMoreData;
+    const std::string_view format = syncml::model::DataFormat(commandMeta, item.m_pMeta.get());
+    if (out.data != nullptr && syncml::model::IsBase64Format(format)) {
+        std::string_view text(out.data, static_cast<std::size_t>(out.length));
+        if (text.back() == '\0') text.remove_suffix(1);
+        if (!syncml::model::DecodeData(format, text, out.decoded).ok()) {
+            out.undecodable = true;
+            return out;
+        }
+        out.decoded.push_back('\0');
+        out.data = out.decoded.data();
+        out.length = static_cast<int>(out.decoded.size());
+    }
     return out;
 }
 
@@ -172,9 +195,10 @@ int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody
     for (int i = 0; i < add->GetItemCount(); ++i) {
         CSyncMLEmtItem* item = add->GetItem(i);
         if (item == nullptr) return 0;
-        const PhoneItem in = ReadItem(*item);
-        _AddStatus(body, advance, cmdID, "Add", nullptr, NonEmpty(in.uid), in.more ? 213 : 201);
-        if (!m_bApplyChanges || m_pCurDB == nullptr) continue;
+        const PhoneItem in = ReadItem(*item, add->m_pMeta.get());
+        _AddStatus(body, advance, cmdID, "Add", nullptr, NonEmpty(in.uid),
+                   in.undecodable ? kUndecodable : in.more ? 213 : 201);
+        if (!m_bApplyChanges || m_pCurDB == nullptr || in.undecodable) continue;
         const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
         // The store appends the chunks of an added object one after another,
         // so a chunk followed by more goes in without its parsed terminator;
@@ -196,9 +220,10 @@ int CSyncMLAgent_Recipient::_ParseReplaceEmt(CSyncMLEmt* element, CSyncMLEmtSync
     for (int i = 0; i < replace->GetItemCount(); ++i) {
         CSyncMLEmtItem* item = replace->GetItem(i);
         if (item == nullptr) return 0;
-        const PhoneItem in = ReadItem(*item);
-        _AddStatus(body, advance, cmdID, "Replace", nullptr, NonEmpty(in.uid), in.more ? 213 : 201);
-        if (!m_bApplyChanges || m_pCurDB == nullptr) continue;
+        const PhoneItem in = ReadItem(*item, replace->m_pMeta.get());
+        _AddStatus(body, advance, cmdID, "Replace", nullptr, NonEmpty(in.uid),
+                   in.undecodable ? kUndecodable : in.more ? 213 : 201);
+        if (!m_bApplyChanges || m_pCurDB == nullptr || in.undecodable) continue;
         const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
         int handle = m_pCurDB->ModifyItem(in.uid, in.data, in.length, in.more);
         if (handle == -1) {

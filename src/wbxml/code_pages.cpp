@@ -116,10 +116,12 @@ const Tables& TablesOf(TagSet set) {
 
 TagSet TagSetOf(Language language) {
     switch (language) {
+        case Language::SyncML10:
         case Language::SyncML11:
         case Language::MetInf11: return TagSet::SyncML11;
         case Language::SyncML12:
         case Language::MetInf12: return TagSet::SyncML12;
+        case Language::DevInf10:
         case Language::DevInf11: return TagSet::DevInf11;
         case Language::DevInf12: return TagSet::DevInf12;
     }
@@ -127,15 +129,17 @@ TagSet TagSetOf(Language language) {
 }
 
 bool IsSyncML(Language language) {
-    return language == Language::SyncML11 || language == Language::SyncML12;
+    return language == Language::SyncML10 || language == Language::SyncML11 || language == Language::SyncML12;
 }
 
 bool IsDevInf(Language language) {
-    return language == Language::DevInf11 || language == Language::DevInf12;
+    return language == Language::DevInf10 || language == Language::DevInf11 || language == Language::DevInf12;
 }
 
 uint32_t PublicIdOf(Language language) {
     switch (language) {
+        case Language::SyncML10: return kPublicIdSyncML10;
+        case Language::DevInf10: return kPublicIdDevInf10;
         case Language::SyncML11: return kPublicIdSyncML11;
         case Language::SyncML12: return kPublicIdSyncML12;
         case Language::DevInf11: return kPublicIdDevInf11;
@@ -148,6 +152,8 @@ uint32_t PublicIdOf(Language language) {
 
 std::string_view FpiOf(Language language) {
     switch (language) {
+        case Language::SyncML10: return kFpiSyncML10;
+        case Language::DevInf10: return kFpiDevInf10;
         case Language::SyncML11: return kFpiSyncML11;
         case Language::SyncML12: return kFpiSyncML12;
         case Language::DevInf11: return kFpiDevInf11;

@@ -7,8 +7,9 @@
 
 namespace syncml::wbxml {
 
-// A document language: which tag tables, public id and root the document uses.
-enum class Language : uint8_t { SyncML11, SyncML12, DevInf11, DevInf12, MetInf11, MetInf12 };
+// A document language: which tag tables, public id and root the document uses. SyncML and
+// DevInf 1.0 use the 1.1 tables (1.1 only added tokens).
+enum class Language : uint8_t { SyncML11, SyncML12, DevInf11, DevInf12, MetInf11, MetInf12, SyncML10, DevInf10 };
 
 // The tag set a language uses. MetInf documents share the SyncML tables (their elements live on
 // page 1 there), so only four sets exist.

@@ -4,18 +4,19 @@
 #include <cstring>
 #include <string_view>
 
+#include "wbxml/opaque_data.h"
 #include "wbxml/wbxml_format.h"
 #include "wbxml/xml_lexer.h"
 
 namespace syncml::wbxml {
 namespace {
 
-constexpr std::string_view kDevInfItem11 = "./devinf11";
-constexpr std::string_view kDevInfItem12 = "./devinf12";
 
 // Language a known public identifier names; false for any other value.
 bool LanguageOfPublicId(uint32_t id, Language& language) {
     switch (id) {
+        case kPublicIdSyncML10: language = Language::SyncML10; return true;
+        case kPublicIdDevInf10: language = Language::DevInf10; return true;
         case kPublicIdSyncML11: language = Language::SyncML11; return true;
         case kPublicIdSyncML12: language = Language::SyncML12; return true;
         case kPublicIdDevInf11: language = Language::DevInf11; return true;
@@ -26,8 +27,8 @@ bool LanguageOfPublicId(uint32_t id, Language& language) {
 }
 
 bool LanguageOfFpi(std::string_view fpi, Language& language) {
-    for (Language l : {Language::SyncML11, Language::SyncML12, Language::DevInf11,
-                       Language::DevInf12, Language::MetInf11, Language::MetInf12}) {
+    for (Language l : {Language::SyncML10, Language::SyncML11, Language::SyncML12, Language::DevInf10,
+                       Language::DevInf11, Language::DevInf12, Language::MetInf11, Language::MetInf12}) {
         if (fpi == FpiOf(l)) {
             language = l;
             return true;
@@ -52,7 +53,7 @@ private:
         uint8_t page;
         uint8_t token;        // 0 for a literal
         bool hasChildren;
-        bool devinfItem;      // an Item addressed to ./devinf11 or ./devinf12
+        DevInfData devinfItem;  // how the Data of this Item holds device information
     };
 
     bool Header();
@@ -107,7 +108,7 @@ bool Decoder::Header() {
         knownPublicId_ = LanguageOfPublicId(publicId, language_);
     }
     set_ = TagSetOf(language_);
-    return true;
+    return !options_.devinfOnly || IsDevInf(language_);
 }
 
 bool Decoder::TableString(uint32_t offset, std::string_view& s) const {
@@ -195,7 +196,9 @@ bool Decoder::Open(std::string_view name, uint8_t page, uint8_t token, bool cont
     if (isRoot && !knownPublicId_ && IsSyncML(language_) && page == kPageSyncML && token == kTokDevInf) {
         // A DevInf document without a known public id read with a SyncML language code: the
         // root says which language it is, in the same version.
-        language_ = language_ == Language::SyncML11 ? Language::DevInf11 : Language::DevInf12;
+        language_ = language_ == Language::SyncML10   ? Language::DevInf10
+                    : language_ == Language::SyncML11 ? Language::DevInf11
+                                                      : Language::DevInf12;
         set_ = TagSetOf(language_);
         name = TagName(set_, page, token);
     }
@@ -207,8 +210,9 @@ bool Decoder::Open(std::string_view name, uint8_t page, uint8_t token, bool cont
     out_.Append(name);
     if (token != 0) {
         if (isRoot && IsSyncML(language_) && page == kPageSyncML && token == kTokSyncML) {
-            out_.Append(language_ == Language::SyncML11 ? std::string_view(" xmlns=\"syncml:SYNCML1.1\"")
-                                                        : std::string_view(" xmlns=\"syncml:SYNCML1.2\""));
+            out_.Append(language_ == Language::SyncML10   ? std::string_view(" xmlns=\"syncml:SYNCML1.0\"")
+                        : language_ == Language::SyncML11 ? std::string_view(" xmlns=\"syncml:SYNCML1.1\"")
+                                                          : std::string_view(" xmlns=\"syncml:SYNCML1.2\""));
         } else if (isRoot && IsDevInf(language_) && token == kTokDevInf) {
             out_.Append(" xmlns=\"syncml:devinf\"");
         } else if (page == kPageMetInf && !IsDevInf(language_) &&
@@ -226,7 +230,7 @@ bool Decoder::Open(std::string_view name, uint8_t page, uint8_t token, bool cont
         rootDone_ = isRoot;
         return true;
     }
-    stack_[depth_++] = Frame{name, out_.size(), page, token, false, false};
+    stack_[depth_++] = Frame{name, out_.size(), page, token, false, DevInfData::kNone};
     return true;
 }
 
@@ -235,10 +239,11 @@ void Decoder::Close() {
     if (IsSyncMLTag(f, kTokLocURI) && !out_.failed()) {
         const std::string_view uri(reinterpret_cast<const char*>(out_.data()) + f.contentStart,
                                    out_.size() - f.contentStart);
-        if (uri == kDevInfItem11 || uri == kDevInfItem12) {
+        const DevInfData form = DevInfDataOf(uri);
+        if (form != DevInfData::kNone) {
             for (int i = depth_ - 1; i >= 0; --i) {
                 if (IsSyncMLTag(stack_[i], kTokItem)) {
-                    stack_[i].devinfItem = true;
+                    stack_[i].devinfItem = form;
                     break;
                 }
             }
@@ -287,13 +292,12 @@ bool Decoder::Opaque() {
     if (depth_ == 0 || !ReadMbUInt32(data_, size_, pos_, length) || length > size_ - pos_) return false;
     const uint8_t* bytes = data_ + pos_;
     pos_ += length;
-    // The WBXML device information of a ./devinf1x item stays raw: the message reader takes it
-    // out from between <Data> and </Data> and decodes it on its own.
-    const bool raw = depth_ >= 2 && IsSyncMLTag(stack_[depth_ - 1], kTokData) &&
-                     IsSyncMLTag(stack_[depth_ - 2], kTokItem) && stack_[depth_ - 2].devinfItem;
-    if (!raw) out_.Append("<![CDATA[");
-    out_.Append(bytes, length);
-    if (!raw) out_.Append("]]>");
+    const DevInfData devinf = depth_ >= 2 && IsSyncMLTag(stack_[depth_ - 1], kTokData) &&
+                                      IsSyncMLTag(stack_[depth_ - 2], kTokItem)
+                                  ? stack_[depth_ - 2].devinfItem
+                                  : DevInfData::kNone;
+    if (AppendDevInfData(devinf, bytes, length, data_[0], out_)) return true;
+    AppendCDataSections(bytes, length, out_);
     return true;
 }
 

@@ -14,6 +14,8 @@ struct DecodeOptions {
     Language fallback = Language::SyncML11;  // used when the public id names no known language
     bool indent = false;                     // one element per line, indented
     uint8_t indentWidth = 3;                 // spaces per nesting level when indenting
+    bool devinfOnly = false;                 // anything but a DevInf document fails (an embedded
+                                             // document: it never embeds one in turn)
 };
 
 // Decoded text may be at most this many times the input plus kExpansionSlack bytes: string-table

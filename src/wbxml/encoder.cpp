@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "wbxml/code_pages.h"
+#include "wbxml/document_language.h"
 #include "wbxml/string_table.h"
 #include "wbxml/wbxml_format.h"
 #include "wbxml/xml_lexer.h"
@@ -16,17 +19,6 @@ namespace {
 
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
-
-// Version named by the first child <VerDTD> right after a start tag ending at pos.
-std::optional<bool> PeekVerDtdIs11(const uint8_t* xml, size_t size, size_t pos) {
-    while (pos < size && IsXmlSpace(xml[pos])) ++pos;
-    constexpr std::string_view kOpen = "<VerDTD>";
-    if (!StartsWith(xml, size, pos, kOpen)) return std::nullopt;
-    pos += kOpen.size();
-    if (StartsWith(xml, size, pos, "1.1<")) return true;
-    if (StartsWith(xml, size, pos, "1.2<")) return false;
-    return std::nullopt;
-}
 
 // Encodes one element tree (a document body) into its own body and string table.
 class Encoder {
@@ -59,6 +51,10 @@ private:
     bool CData(size_t& pos);
     bool EmbeddedDevInf(size_t& pos);
     void EmitString(std::string_view s);
+    // Opaque data (CDATA sections, embedded documents) with nothing written between them is one
+    // piece of data: it is collected and written as one OPAQUE before the next token.
+    void AddOpaque(std::basic_string_view<uint8_t> bytes);
+    void FlushOpaque();
 
     const uint8_t* xml_;
     size_t size_;
@@ -74,6 +70,11 @@ private:
     StringTable table_;
     Frame stack_[kMaxDepth];
     int depth_ = 0;
+    std::vector<std::basic_string_view<uint8_t>> pending_;  // views into xml_ or documents_
+    std::deque<ByteBuffer> documents_;  // embedded documents waiting in pending_
+    size_t pendingSize_ = 0;
+    bool havePending_ = false;
+    bool tooLarge_ = false;  // opaque data beyond what an OPAQUE length holds
 };
 
 bool Encoder::EncodeTree(size_t& pos) {
@@ -104,7 +105,7 @@ bool Encoder::EncodeTree(size_t& pos) {
             return false;
         }
     }
-    return !body_.failed();
+    return !body_.failed() && !tooLarge_;
 }
 
 bool Encoder::StartElement(size_t& pos) {
@@ -114,6 +115,7 @@ bool Encoder::StartElement(size_t& pos) {
     if (depth_ > 0 && stack_[depth_ - 1].isData && IsSyncML(language_) && tag.name == "DevInf") {
         return EmbeddedDevInf(pos);
     }
+    FlushOpaque();
     TagCode code{};
     bool isData = false;
     size_t tagByte = 0;  // body offset of the tag byte, after any page switch
@@ -148,6 +150,7 @@ bool Encoder::EndElement(size_t& pos) {
     if (!ParseEndTag(xml_, size_, pos, name, end)) return false;
     const Frame& top = stack_[depth_ - 1];
     if (name != top.name) return false;
+    FlushOpaque();
     if (body_.size() == top.contentStart) {
         // Nothing inside: the bare token, no END, whether written <X/> or <X></X>.
         body_.data()[top.tagPos] &= static_cast<uint8_t>(~kTagContent);
@@ -167,7 +170,8 @@ bool Encoder::Text(size_t begin, size_t end) {
     if (i == n && !options_.keepWhiteSpace) {
         // White space is kept only as the whole content of a leaf: <X> </X>.
         const Frame& top = stack_[depth_ - 1];
-        const bool whole = body_.size() == top.contentStart && end + 1 < size_ && xml_[end + 1] == '/';
+        const bool whole =
+            !havePending_ && body_.size() == top.contentStart && end + 1 < size_ && xml_[end + 1] == '/';
         if (!whole) return true;
     }
     if (std::memchr(p, 0, n) != nullptr) return false;  // an inline string cannot hold a zero byte
@@ -176,6 +180,7 @@ bool Encoder::Text(size_t begin, size_t end) {
 }
 
 void Encoder::EmitString(std::string_view s) {
+    FlushOpaque();
     if (body_.size() == stringEnd_ && body_.size() > 0) {
         // Text split by a comment continues the string just written: one string, as it decodes.
         // Its pieces are not contiguous in the input, so the joined string stays inline.
@@ -199,13 +204,30 @@ bool Encoder::CData(size_t& pos) {
     const size_t begin = pos + kCDataOpen.size();
     const size_t close = FindBytes(xml_, size_, begin, kCDataClose);
     if (close == size_) return false;
-    const size_t n = close - begin;
-    if (n > 0xFFFFFFFFu) return false;
-    body_.Push(kOpaque);
-    body_.AppendMbUInt32(static_cast<uint32_t>(n));
-    body_.Append(xml_ + begin, n);
+    AddOpaque({xml_ + begin, close - begin});
     pos = close + kCDataClose.size();
     return true;
+}
+
+void Encoder::AddOpaque(std::basic_string_view<uint8_t> bytes) {
+    pending_.push_back(bytes);
+    pendingSize_ += bytes.size();
+    havePending_ = true;
+}
+
+void Encoder::FlushOpaque() {
+    if (!havePending_) return;
+    havePending_ = false;
+    if (pendingSize_ > 0xFFFFFFFFu) {
+        tooLarge_ = true;
+    } else {
+        body_.Push(kOpaque);
+        body_.AppendMbUInt32(static_cast<uint32_t>(pendingSize_));
+        for (const auto& piece : pending_) body_.Append(piece.data(), piece.size());
+    }
+    pending_.clear();
+    documents_.clear();
+    pendingSize_ = 0;
 }
 
 // <Data><DevInf xmlns="syncml:devinf">...</DevInf></Data>: a complete DevInf document of the
@@ -213,21 +235,21 @@ bool Encoder::CData(size_t& pos) {
 bool Encoder::EmbeddedDevInf(size_t& pos) {
     StartTag tag;
     if (!ParseStartTag(xml_, size_, pos, tag)) return false;
-    const std::optional<bool> is11 = PeekVerDtdIs11(xml_, size_, tag.end);
-    const bool use11 = is11.value_or(language_ == Language::SyncML11);
-    Encoder inner(xml_, size_, options_, use11 ? Language::DevInf11 : Language::DevInf12,
+    const Language message = language_ == Language::SyncML10   ? Language::DevInf10
+                             : language_ == Language::SyncML11 ? Language::DevInf11
+                                                               : Language::DevInf12;
+    Encoder inner(xml_, size_, options_, PeekDevInfVersion(xml_, size_, tag.end).value_or(message),
                   outerDepth_ + depth_);
-    ByteBuffer document;
-    if (!inner.EncodeTree(pos) || !inner.Assemble(document)) return false;
-    if (document.size() > 0xFFFFFFFFu) return false;
-    body_.Push(kOpaque);
-    body_.AppendMbUInt32(static_cast<uint32_t>(document.size()));
-    body_.Append(document.data(), document.size());
-    return !body_.failed();
+    documents_.emplace_back();
+    ByteBuffer& document = documents_.back();
+    if (!inner.EncodeTree(pos) || !inner.Assemble(document) || document.failed()) return false;
+    AddOpaque({document.data(), document.size()});
+    return true;
 }
 
 bool Encoder::Assemble(ByteBuffer& out) {
-    if (body_.failed()) return false;
+    FlushOpaque();
+    if (body_.failed() || tooLarge_) return false;
     if (options_.useStringTable) table_.Choose();
     const ByteBuffer& table = table_.bytes();
     if (table.failed() || table.size() > 0xFFFFFFFFu) return false;
@@ -241,46 +263,6 @@ bool Encoder::Assemble(ByteBuffer& out) {
     out.Append(table.data(), table.size());
     table_.WriteBody(body_, out);
     return !out.failed();
-}
-
-// Which language the document is: the DOCTYPE's public identifier first, then the root's
-// namespace, then the root's name (with the version its VerDTD gives).
-std::optional<Language> DetectLanguage(const uint8_t* xml, size_t size, std::string_view fpi,
-                                       const StartTag& root) {
-    const std::pair<std::string_view, Language> fpis[] = {
-        {kFpiSyncML11, Language::SyncML11}, {kFpiSyncML12, Language::SyncML12},
-        {kFpiDevInf11, Language::DevInf11}, {kFpiDevInf12, Language::DevInf12},
-        {kFpiMetInf11, Language::MetInf11}, {kFpiMetInf12, Language::MetInf12},
-    };
-    for (const auto& [text, language] : fpis) {
-        if (fpi == text) return language;
-    }
-    const std::optional<bool> devinf11 = PeekVerDtdIs11(xml, size, root.end);
-    if (EqualsNoCase(root.xmlns, "syncml:syncml1.1")) return Language::SyncML11;
-    if (EqualsNoCase(root.xmlns, "syncml:syncml1.2")) return Language::SyncML12;
-    if (EqualsNoCase(root.xmlns, "syncml:devinf") || (root.xmlns.empty() && root.name == "DevInf")) {
-        return devinf11.value_or(false) ? Language::DevInf11 : Language::DevInf12;
-    }
-    if (EqualsNoCase(root.xmlns, "syncml:metinf") || (root.xmlns.empty() && root.name == "MetInf")) {
-        return Language::MetInf12;
-    }
-    if (root.name == "SyncML") {
-        const size_t verDtd = FindBytes(xml, size, root.end, "<VerDTD>1.1<");
-        const size_t other = FindBytes(xml, size, root.end, "<VerDTD>");
-        return verDtd != size && verDtd == other ? Language::SyncML11 : Language::SyncML12;
-    }
-    return std::nullopt;
-}
-
-// Skips white space and comments; false when a comment is not closed.
-bool SkipMisc(const uint8_t* xml, size_t size, size_t& pos) {
-    for (;;) {
-        while (pos < size && IsXmlSpace(xml[pos])) ++pos;
-        if (!StartsWith(xml, size, pos, "<!--")) return true;
-        const size_t close = FindBytes(xml, size, pos + 4, "-->");
-        if (close == size) return false;
-        pos = close + 3;
-    }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ inline constexpr uint8_t kVersion13 = 0x03;
 
 inline constexpr uint32_t kPublicIdLiteral = 0x00;  // the public id is a string in the table
 inline constexpr uint32_t kPublicIdUnknown = 0x01;
+inline constexpr uint32_t kPublicIdSyncML10 = 0x0FD1;
+inline constexpr uint32_t kPublicIdDevInf10 = 0x0FD2;
 inline constexpr uint32_t kPublicIdSyncML11 = 0x0FD3;
 inline constexpr uint32_t kPublicIdDevInf11 = 0x0FD4;
 inline constexpr uint32_t kPublicIdSyncML12 = 0x1201;
@@ -25,6 +27,8 @@ inline constexpr uint32_t kPublicIdMetInf12 = 0x1202;
 inline constexpr uint32_t kPublicIdDevInf12 = 0x1203;
 
 // Formal public identifiers as they appear in DOCTYPE lines and as literal public ids.
+inline constexpr char kFpiSyncML10[] = "-//SYNCML//DTD SyncML 1.0//EN";
+inline constexpr char kFpiDevInf10[] = "-//SYNCML//DTD DevInf 1.0//EN";
 inline constexpr char kFpiSyncML11[] = "-//SYNCML//DTD SyncML 1.1//EN";
 inline constexpr char kFpiDevInf11[] = "-//SYNCML//DTD DevInf 1.1//EN";
 inline constexpr char kFpiMetInf11[] = "-//SYNCML//DTD MetInf 1.1//EN";

@@ -70,10 +70,53 @@ TEST(NarrowCData, EdgeCases) {
     EXPECT_EQ(odd, "<![CDATA[A]]>");
     std::string unclosed = "<![CDATA[" + Bytes({'A', 0});
     EXPECT_FALSE(NarrowCDataSection(unclosed, 0));
-    std::string two = "<![CDATA[" + Bytes({'a', 0}) + "]]><![CDATA[" + Bytes({'b', 0}) + "]]>";
+    std::string two = "<![CDATA[" + Bytes({'a', 0}) + "]]> <![CDATA[" + Bytes({'b', 0}) + "]]>";
     EXPECT_TRUE(NarrowCDataSection(two, 1));  // only the second one
-    EXPECT_EQ(two, "<![CDATA[" + Bytes({'a', 0}) + "]]><![CDATA[b]]>");
+    EXPECT_EQ(two, "<![CDATA[" + Bytes({'a', 0}) + "]]> <![CDATA[b]]>");
     EXPECT_FALSE(NarrowCDataSection(two, 2));
+}
+
+// "]]>" in item data: the section is split there, so that the data reaches the phone whole.
+TEST(PackCData, SplitsTheSectionWhereTheDataHoldsTheClosingMarker) {
+    struct Case { std::string data; bool wide; std::string out; };
+    const Case cases[] = {
+        {"a]]>b", false, "<![CDATA[a]]]]><![CDATA[>b]]>"},
+        {"]]>", false, "<![CDATA[]]]]><![CDATA[>]]>"},
+        {"]]>]]>", false, "<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
+        {"]]]>>", false, "<![CDATA[]]]]]><![CDATA[>>]]>"},
+        {"a]]b>", false, "<![CDATA[a]]b>]]>"},
+        // Wide: the UTF-16 bytes of U+5D5D '>' hold "]]>" across two code units.
+        {"\xE5\xB5\x9D>", true, "<![CDATA[]]]]><![CDATA[>" + Bytes({0}) + "]]>"},
+        {"]]>", true, "<![CDATA[" + Bytes({']', 0, ']', 0, '>', 0}) + "]]>"},  // no "]]>" once wide
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const unsigned char*>(c.data.data());
+        EXPECT_EQ(PackCData(data, static_cast<int>(c.data.size()), c.wide), c.out) << c.data << c.wide;
+    }
+}
+
+// Raw mode with a split section: the sections of one piece of data are one block, which fills
+// the one opaque run the converter makes of them.
+TEST(RawMode, SplitSectionsAreOneBlock) {
+    std::string xml = "<Data><![CDATA[a]]]]><![CDATA[>$$]]></Data><Data><![CDATA[xy]]></Data>";
+    const auto blocks = ExtractCDataBlocks(U(xml), static_cast<int>(xml.size()));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0], "a]]>$$");
+    EXPECT_EQ(blocks[1], "xy");
+    // The encoding: one opaque of six '$', then one of two. The first block holds "$$": the
+    // second block must still go to the second run.
+    std::string encoding = Bytes({0xC3, 0x06}) + "$$$$$$" + Bytes({0x01, 0xC3, 0x02}) + "$$";
+    RestoreCDataBlocks(encoding, blocks);
+    EXPECT_EQ(encoding, Bytes({0xC3, 0x06}) + "a]]>$$" + Bytes({0x01, 0xC3, 0x02}) + "xy");
+}
+
+// Wide data read back: a split may fall inside a code unit, so a run of sections is narrowed
+// whole, and narrowed data that holds "]]>" is split again.
+TEST(NarrowCData, RunsOfSectionsAreNarrowedWhole) {
+    std::string text = "<Data><![CDATA[]]]]><![CDATA[>" + Bytes({0}) + "]]></Data><Data><![CDATA[" +
+                       Bytes({']', 0, ']', 0, '>', 0}) + "]]></Data>";
+    NarrowCDataSections(text);
+    EXPECT_EQ(text, "<Data><![CDATA[\xE5\xB5\x9D>]]></Data><Data><![CDATA[]]]]><![CDATA[>]]></Data>");
 }
 
 TEST(OpaquePatch, Cases) {

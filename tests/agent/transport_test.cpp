@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "support/fake_host.h"
 #include "support/temp_home.h"
 #include "syncml/agent.h"
+#include "syncml/elements.h"
 #include "wbxml/wbxml.h"
 
 namespace {
@@ -197,6 +199,23 @@ TEST_F(Transport, DeviceInformationIsTakenOutOfTheMessage) {
     EXPECT_EQ(agent_.m_nWBXMLLang, 19);
 }
 
+// The same device information sent as XML text (in a CDATA section: opaque data in WBXML), as
+// some phones do, is taken out the same way.
+TEST_F(Transport, DeviceInformationSentAsXmlTextIsTakenOutToo) {
+    for (const char* devInf : {"<DevInf xmlns='syncml:devinf'><VerDTD>1.1</VerDTD><Man>Acme</Man></DevInf>",
+                               "<?xml version=\"1.0\"?>\n<DevInf>\n <VerDTD>1.1</VerDTD>\n <Man>Acme</Man>\n</DevInf>"}) {
+        const std::string msg =
+            "<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncHdr><VerDTD>1.1</VerDTD><MsgID>1</MsgID></SyncHdr><SyncBody>"
+            "<Put><CmdID>2</CmdID><Item><Source><LocURI>./devinf11</LocURI></Source><Data><![CDATA[" +
+            std::string(devInf) + "]]></Data></Item></Put><Final></Final></SyncBody></SyncML>";
+        host_.incoming.push_back(Encode(msg));
+        std::string text;
+        ASSERT_EQ(Read(text), 1) << devInf;
+        EXPECT_NE(text.find("<Data>DEVICE_INFO</Data>"), std::string::npos) << text;
+        EXPECT_NE(agent_.m_strDevInf.find("<Man>Acme</Man>"), std::string::npos) << agent_.m_strDevInf;
+    }
+}
+
 TEST_F(Transport, DeviceInformationAnnouncingNumberOfChangesKeepsThemOn) {
     const std::string msg =
         "<SyncML xmlns=\"syncml:SYNCML1.2\"><SyncHdr><VerDTD>1.2</VerDTD><MsgID>1</MsgID></SyncHdr><SyncBody><Put>"
@@ -243,6 +262,57 @@ TEST_F(Transport, PackCDataOfWideText) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(packed), static_cast<std::size_t>(outLen)),
               std::string("<![CDATA[A\0B\0]]>", 16));
     delete[] packed;
+}
+
+// Item data holding "]]>" through the whole transport of both sides: packed as the PC packs
+// it, written, received back (the DS server variant narrows wide text), parsed by the model.
+// Plain, wide (UTF-16, where "]]>" may stand across code units) and raw mode give back the
+// data; the wire holds it as one opaque.
+TEST_F(Transport, DataHoldingTheCDataCloseComesBackWhole) {
+    const struct {
+        const char* what;
+        bool wide;
+        bool raw;
+        std::string data;
+    } cases[] = {
+        {"plain", false, false, "a]]>b<c>&amp;]]]>>\xC3\xA9"},
+        {"wide, the close inside one character and across two", true, false, "\xE5\xB5\x9D>x]]>\xC3\xA9"},
+        {"raw", false, true, "\xFF]]>\xFE<&"},
+    };
+    for (const auto& c : cases) {
+        TransportAgent agent;
+        FakeHost host;
+        SSyncMLCallBack cb = host.CallBack();
+        ASSERT_EQ(agent.SetCallBack(&cb), 1);
+        if (c.wide) agent.SetVDataEncodeWideChar();
+        if (c.raw) agent.SetRawEncode();
+        int packedLen = 0;
+        std::unique_ptr<unsigned char[]> packed(agent._SyncML_PackCData(
+            reinterpret_cast<unsigned char*>(const_cast<char*>(c.data.data())), static_cast<int>(c.data.size()), packedLen));
+        ASSERT_NE(packed, nullptr) << c.what;
+        std::string doc = "<SyncML xmlns=\"syncml:SYNCML1.1\"><SyncBody><Sync><Add><Item><Data>" +
+                          std::string(reinterpret_cast<char*>(packed.get()), static_cast<std::size_t>(packedLen)) +
+                          "</Data></Item></Add></Sync></SyncBody></SyncML>";
+        ASSERT_EQ(agent._WriteMsgVariant(TransportAgent::SYNCML_MSG_DS_SERVER, reinterpret_cast<unsigned char*>(doc.data()),
+                                         static_cast<int>(doc.size())), 1) << c.what;
+        // One opaque holds the bytes unbroken (UTF-16LE when wide).
+        const std::string wire = host.sent.at(0);
+        const std::string bytes = c.wide ? std::string("\x5D\x5D\x3E\0x\0]\0]\0>\0\xE9\0", 14) : c.data;
+        EXPECT_NE(wire.find(bytes), std::string::npos) << c.what;
+
+        host.incoming.push_back(wire);
+        int len = 0;
+        unsigned char* buf = agent._PrepareRevBuf(len);
+        ASSERT_EQ(agent._ReadMsgVariant(TransportAgent::SYNCML_MSG_DS_SERVER, buf, len), 1) << c.what;
+        CSyncMLEmtSyncML root;
+        ASSERT_TRUE(root.Parse(buf, len)) << c.what;
+        auto* sync = static_cast<CSyncMLEmtSync*>(root.GetSyncBody()->GetCmd(0));
+        ASSERT_NE(sync, nullptr) << c.what;
+        CSyncMLEmtItem* item = static_cast<CSyncMLEmtChange*>(sync->GetCmd(0))->GetItem(0);
+        int n = 0;
+        const char* value = item->m_pData->GetValue(n);
+        EXPECT_EQ(std::string(value, static_cast<std::size_t>(n - 1)), c.data) << c.what;
+    }
 }
 
 class TransportDumps : public Transport {

@@ -33,13 +33,22 @@ TEST(SyncML, ParseRecognisesTheRoot) {
          true, true},
         {"<SyncML>" + kHdr + kBody + "</SyncML>", true, true},
         {"<SyncML>" + kBody + "</SyncML>", false, true},
-        // Only the two exact namespace forms are normalised.
-        {"<SyncML xmlns='syncml:SYNCML1.1'>" + kHdr + kBody + "</SyncML>", false, false},
-        {"<SyncML xmlns=\"syncml:SYNCML1.0\">" + kHdr + kBody + "</SyncML>", false, false},
-        {"<SyncML  xmlns=\"syncml:SYNCML1.1\">" + kHdr + kBody + "</SyncML>", false, false},
+        // Any namespace, any quoting, any spacing of the root's start tag.
+        {"<SyncML xmlns='syncml:SYNCML1.1'>" + kHdr + kBody + "</SyncML>", true, true},
+        {"<SyncML xmlns=\"SYNCML:SYNCML1.0\">" + kHdr + kBody + "</SyncML>", true, true},
+        {"<SyncML  xmlns=\"syncml:SYNCML1.1\">" + kHdr + kBody + "</SyncML >", true, true},
+        {"<SyncML\n\txmlns='syncml:SYNCML1.2'\n>" + kHdr + kBody + "</SyncML>", true, true},
+        {"<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE SyncML PUBLIC '-//SYNCML//DTD SyncML 1.1//EN' "
+         "'http://www.syncml.org/docs/syncml_represent_v11_20020213.dtd'>\n<SyncML>" + kHdr + kBody + "</SyncML>",
+         true, true},
+        {"<!DOCTYPE SyncML PUBLIC \"-//SYNCML//DTD SyncML 1.2//EN\" \"http://www.openmobilealliance.org/tech/DTD/"
+         "OMA-TS-SyncML_RepPro_DTD-V1_2.dtd\">\r\n<SyncML xmlns=\"SYNCML:SYNCML1.2\">\r\n" + kHdr + "\r\n  " + kBody +
+         "\r\n</SyncML>\r\n",
+         true, true},
+        {"<SyncMLX>" + kHdr + kBody + "</SyncMLX>", false, false},  // another element, not the root
         // Without the root tags the whole text is scanned.
         {kHdr + kBody, true, true},
-        {"<?xml version=\"1.0\"?>" + kHdr, false, false},  // the declaration fails the scan
+        {"<?xml version=\"1.0\"?>" + kHdr, true, false},  // the declaration is skipped
         {"<SyncML>" + kHdr + kBody, false, false},        // no end tag: whole text, declaration-free start
         {"garbage", false, false},
     };
@@ -162,7 +171,9 @@ TEST(SyncBody, FinalAndNextMessageFlags) {
     };
     const Case cases[] = {
         {"<Status><CmdID>1</CmdID></Status><Final></Final>", true, false, 1},
-        {"<Final/><Status><CmdID>1</CmdID></Status>", true, false, 0},
+        {"<Final/><Status><CmdID>1</CmdID></Status>", true, false, 1},
+        {"<Status><CmdID>1</CmdID></Status><Final />", true, false, 1},
+        {"\n  <Status>\n    <CmdID>1</CmdID>\n  </Status>\n  <!-- done -->\n  <Final/>\n", true, false, 1},
         {"<Status><CmdID>1</CmdID></Status><Final/>", true, false, 1},
         {"<Alert><CmdID>2</CmdID><Data>222</Data></Alert>", false, true, 1},
         {"<Alert><CmdID>2</CmdID><Data>200</Data></Alert>", false, false, 1},

@@ -102,6 +102,8 @@ TEST(CData, ParseCData) {
         {"<![CDATA[abc]]>\r\n\0"s, false, ""},
         {"<![CDATA[abc]]>"s, false, ""},  // the terminating NUL is not part of the length
         {"x<![CDATA[a]]>b]]>\0"s, true, "a]]>b\0"s},
+        {"<![CDATA[a]]]]><![CDATA[>b]]>\0"s, true, "a]]>b\0"s},  // a split section is joined
+        {"<![CDATA[a]]>]<![CDATA[]>b]]>\0"s, true, "a]]>b\0"s},
         {"<![CDATA[]]>\0"s, true, "\0"s},
         {"<![CDATA[a\0b]]>\0"s, true, "a\0b\0"s},
         {"<![C]]>\0"s, false, ""},  // closes inside the opening: not a section

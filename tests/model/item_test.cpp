@@ -61,7 +61,20 @@ TEST(Item, ParseData) {
     };
     const Case cases[] = {
         {"<![CDATA[x]]>", "x\0"s},
-        {"<![CDATA[x]]> ", "<![CDATA[x]]> \0"s},
+        {"<![CDATA[x]]> ", "x\0"s},  // indentation around the section is no data
+        {"\n   <![CDATA[x]]>\n  ", "x\0"s},
+        {"<![CDATA[x]]> y", "<![CDATA[x]]> y\0"s},  // text after the section: kept as it came
+        // "]]>" in a record: the sections of a split are joined back, in either usual form.
+        {"<![CDATA[a]]]]><![CDATA[>b]]>", "a]]>b\0"s},
+        {"<![CDATA[a]]>]<![CDATA[]>b]]>", "a]]>b\0"s},
+        {"<![CDATA[]]]]><![CDATA[>]]>", "]]>\0"s},
+        {"<![CDATA[a]]>]]&gt;<![CDATA[<b>&amp;]]>", "a]]><b>&amp;\0"s},  // text between: references decoded
+        {"<![CDATA[a]]>&#x5D;&#93;&gt;&bogus;<![CDATA[b]]>", "a]]>&bogus;b\0"s},
+        {"<![CDATA[a]]>&#x1F600;&#233;&#0;&#xD800;<![CDATA[b]]>", "a\xF0\x9F\x98\x80\xC3\xA9&#0;&#xD800;b\0"s},
+        {"<![CDATA[x]]><![CDATA[]]><![CDATA[\xC3\xA9]]>", "x\xC3\xA9\0"s},
+        // A writer that did not split: the text between the first opening and the last closing.
+        {"<![CDATA[a]]>b]]>", "a]]>b\0"s},
+        {"<![CDATA[a]]><b/><![CDATA[c]]>", "a]]><b/><![CDATA[c\0"s},
         {"<![CDATA[BEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n]]>", "BEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n\0"s},
         {"BEGIN:VCARD", "BEGIN:VCARD\0"s},
         {"", "\0"s},
@@ -95,6 +108,24 @@ TEST(Item, ParseChildren) {
     EXPECT_TRUE(item.m_bMoreData);
 }
 
+// Device information given as plain XML inside Data (not embedded WBXML or CDATA) is the item's
+// data whole, whatever its spelling: its own empty elements, quotes and white space do not end
+// the item early.
+TEST(Item, PlainXmlDeviceInformationIsTheDataWhole) {
+    const std::string devinf =
+        "<DevInf xmlns='syncml:devinf'>\n  <VerDTD>1.1</VerDTD><SupportLargeObjs/>\n  <DataStore><SourceRef>./c"
+        "</SourceRef><DSMem><MaxMem>9</MaxMem></DSMem></DataStore><CTCap><CTType>text/x-vcard</CTType><PropName>N"
+        "</PropName><DataType>chr</DataType></CTCap>\n</DevInf>";
+    for (const std::string& data : {devinf, "<![CDATA[" + devinf + "]]>", "\n  " + devinf}) {
+        CSyncMLEmtItem item;
+        ParseInner(item, "<Source><LocURI>./devinf11</LocURI></Source>\n<Data>" + data + "</Data>\n<!-- end -->");
+        ASSERT_NE(item.m_pSource, nullptr);
+        const std::string value = Value(item.m_pData.get());
+        EXPECT_NE(value.find(devinf), std::string::npos) << value;
+        EXPECT_EQ(value.back(), '\0');
+    }
+}
+
 TEST(Item, MoreDataForms) {
     struct Case {
         std::string inner;
@@ -104,9 +135,10 @@ TEST(Item, MoreDataForms) {
     const Case cases[] = {
         {"<Data>a</Data><MoreData></MoreData>", true, true},
         {"<Data>a</Data><MoreData/>", true, true},
-        {"<MoreData/><Data>a</Data>", true, false},  // the empty form ends the scan
+        {"<MoreData/><Data>a</Data>", true, true},
         {"<Data>a</Data>", false, true},
-        {"<Data>a</Data><MoreData />", false, true},  // not the recognised form: scan fails there
+        {"<Data>a</Data><MoreData />", true, true},
+        {"<Data/><MoreData\t/>", true, true},
     };
     for (const auto& c : cases) {
         CSyncMLEmtItem item;

@@ -30,7 +30,10 @@ TEST(Meta, ParseEntriesWithTheMetinfNamespace) {
               "<MaxObjSize xmlns=\"syncml:metinf\">8192</MaxObjSize></Meta>");
 }
 
-TEST(Meta, ParseDropsChildrenWithoutTheExactAttribute) {
+// A phone's meta entries read the same in every spelling: without the namespace, with it in
+// either quoting or case, with a prefix, with other attributes or white space; only an entry
+// that names another namespace is left out. Written back, each has the one spelling of the PC.
+TEST(Meta, ParseReadsEntriesInEverySpelling) {
     struct Case {
         std::string inner;
         int entries;
@@ -38,14 +41,19 @@ TEST(Meta, ParseDropsChildrenWithoutTheExactAttribute) {
         std::string text;
     };
     const Case cases[] = {
-        {"<Type>text/plain</Type>", 0, "", ""},
-        {"<Type xmlns='syncml:metinf'>text/plain</Type>", 0, "", ""},
+        {"<Type>text/plain</Type>", 1, "Type", "text/plain"},
+        {"<Type xmlns='syncml:metinf'>text/plain</Type>", 1, "Type", "text/plain"},
+        {"<Type xmlns = \"SYNCML:METINF\" >text/plain</Type >", 1, "Type", "text/plain"},
         {"<Type xmlns=\"syncml:devinf\">text/plain</Type>", 0, "", ""},
-        {"<Type  xmlns=\"syncml:metinf\">x</Type>", 1, "Type ", "x"},
-        {"<Type a=\"1\" xmlns=\"syncml:metinf\">x</Type>", 1, "Type a=\"1\"", "x"},
+        {"<Type xmlns='syncml:devinf'>text/plain</Type><Format>b64</Format>", 1, "Format", "b64"},
+        {"<Type  xmlns=\"syncml:metinf\">x</Type>", 1, "Type", "x"},
+        {"<Type a=\"1\" xmlns=\"syncml:metinf\">x</Type>", 1, "Type", "x"},
+        {"<Type\txmlns:m=\"syncml:metinf\">x</Type>", 1, "Type", "x"},
+        {"<m:Type xmlns:m='syncml:metinf'>x</m:Type>", 1, "Type", "x"},
         {"<Size xmlns=\"syncml:metinf\">12\0tail</Size>"s, 1, "Size", "12"},
-        {"<Type>a</Type><Size xmlns=\"syncml:metinf\">3</Size>", 1, "Size", "3"},
-        {"<Final/><Size xmlns=\"syncml:metinf\">3</Size>", 0, "", ""},
+        {"<Type>a</Type><Size xmlns=\"syncml:metinf\">3</Size>", 2, "Type", "a"},
+        {"\n  <!-- sizes -->\n  <MaxMsgSize>8000</MaxMsgSize>\n", 1, "MaxMsgSize", "8000"},
+        {"<Anchor><Last>1</Last><Next>2</Next></Anchor>", 1, "Anchor", "<Last>1</Last><Next>2</Next>"},
     };
     for (const auto& c : cases) {
         CSyncMLEmtMeta meta;
@@ -55,8 +63,11 @@ TEST(Meta, ParseDropsChildrenWithoutTheExactAttribute) {
             EXPECT_EQ(Xml(meta), "<Meta></Meta>");
             continue;
         }
-        EXPECT_EQ(Text(meta.GetMetInfAt(0)->GetName()), c.name);
-        EXPECT_EQ(Text(meta.GetMetInfAt(0)->GetText()), c.text);
+        EXPECT_EQ(Text(meta.GetMetInfAt(0)->GetName()), c.name) << c.inner;
+        EXPECT_EQ(Text(meta.GetMetInfAt(0)->GetText()), c.text) << c.inner;
+        EXPECT_EQ(Text(meta.GetMetInf(c.name.c_str())), c.text) << c.inner;
+        EXPECT_EQ(Xml(meta).substr(0, 7 + c.name.size() + 23),
+                  "<Meta><" + c.name + " xmlns=\"syncml:metinf\">") << c.inner;
     }
 }
 
@@ -79,8 +90,10 @@ TEST(Meta, SubElementLookups) {
         {"<Anchor xmlns=\"syncml:metinf\"><Next>2</Next></Anchor>", "(null)", "2", "(null)", "(null)"},
         {"<Anchor xmlns=\"syncml:metinf\">\r\n<Last></Last>\r\n<Next>20091230T101010Z</Next></Anchor>", "",
          "20091230T101010Z", "(null)", "(null)"},
-        {"<Anchor xmlns=\"syncml:metinf\"><Last a=\"1\">1</Last></Anchor>", "(null)", "(null)", "(null)",
-         "(null)"},
+        {"<Anchor xmlns=\"syncml:metinf\"><Last a=\"1\">1</Last></Anchor>", "1", "(null)", "(null)", "(null)"},
+        {"<Anchor>\n  <Last>7</Last>\n  <Next>8</Next>\n</Anchor>", "7", "8", "(null)", "(null)"},
+        {"<mi:Anchor xmlns:mi='syncml:metinf'><mi:Last>3</mi:Last><mi:Next>4</mi:Next></mi:Anchor>", "3", "4",
+         "(null)", "(null)"},
         {"<Mem xmlns=\"syncml:metinf\"><FreeMem>8100</FreeMem><FreeID>81</FreeID></Mem>", "(null)", "(null)",
          "8100", "81"},
         {"<Anchor xmlns=\"syncml:metinf\"></Anchor>", "(null)", "(null)", "(null)", "(null)"},

@@ -72,5 +72,27 @@ TEST(Base64, DecodingTolerance) {
     }
 }
 
+// A decoder of outside input says where the text went wrong.
+TEST(Base64, FailureNamesTheOffset) {
+    const struct {
+        std::string text;
+        std::size_t at;
+    } cases[] = {
+        {"Zm9v!", 4},        // outside the alphabet
+        {"Zm 9v\n<b>", 6},  // white space counts in the offset
+        {"Zg==Zg==", 4},     // data after the padding
+        {"=", 0},
+        {"Zm9vY", 5},        // ends inside a group
+        {"Zg=", 3},          // half the padding: the text ends too early
+    };
+    for (const auto& c : cases) {
+        std::string out = "stale";
+        std::size_t at = 99;
+        EXPECT_FALSE(Base64Decode(c.text, out, at)) << c.text;
+        EXPECT_EQ(at, c.at) << c.text;
+        EXPECT_EQ(out, "") << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace syncml::platform

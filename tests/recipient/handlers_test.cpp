@@ -90,6 +90,30 @@ TEST_F(Handlers, ReplaceModifiesKnownItemsAndAddsUnknownOnes) {
     EXPECT_EQ(agent.m_dbPB.GetNumberOfChanged(), 0);
 }
 
+// Data marked b64 (on the command or on the item) is stored as the bytes it stands for; data
+// that is no base64 is refused with 400 and stored nowhere.
+TEST_F(Handlers, B64ItemsAreStoredDecoded) {
+    Seed(agent.m_dbPB, {{"k", "old"}}, "1");
+    const std::string card = "QkVHSU46VkNBUkQNCk46PGI+Jl1dPg0KRU5EOlZDQVJEDQo=";  // "BEGIN:VCARD\r\nN:<b>&]]>..."
+    const std::string b64 = "<Meta><Format xmlns='syncml:metinf'>b64</Format></Meta>";
+    const std::string itemB64 = "<Item><Source><LocURI>i</LocURI></Source><Meta><Format>b64</Format></Meta><Data>" +
+                                card + "</Data></Item>";
+    ASSERT_EQ(agent._ParseAddEmt(Inner(PhoneCommand("Add", 2, PhoneItem("a", card) + PhoneItem("bad", "QU<>"), b64)),
+                                 &reply, true), 1);
+    ASSERT_EQ(agent._ParseAddEmt(Inner(PhoneCommand("Add", 3, itemB64 + PhoneItem("plain", card))), &reply, true), 1);
+    ASSERT_EQ(agent._ParseReplaceEmt(Inner(PhoneCommand("Replace", 4, PhoneItem("k", "w6k="), b64)), &reply, true), 1);
+    std::vector<int> codes;
+    for (CSyncMLEmtStatus* status : Statuses()) codes.push_back(status->GetDataInt());
+    EXPECT_EQ(codes, (std::vector<int>{201, 400, 201, 201, 201}));
+    const auto items = Contents(agent.m_dbPB);
+    const std::string decoded = "BEGIN:VCARD\r\nN:<b>&]]>\r\nEND:VCARD\r\n";
+    EXPECT_EQ(Strip(items.at("a")), decoded);
+    EXPECT_EQ(Strip(items.at("i")), decoded);
+    EXPECT_EQ(Strip(items.at("plain")), card);  // no Format: as it came
+    EXPECT_EQ(Strip(items.at("k")), "\xC3\xA9");
+    EXPECT_EQ(items.count("bad"), 0u);
+}
+
 TEST_F(Handlers, ReplaceOfUnknownItemWithoutDataFails) {
     CSyncMLEmt* replace = Inner(PhoneCommand("Replace", 4, "<Item><Source><LocURI>nobody</LocURI></Source></Item>"));
     EXPECT_EQ(agent._ParseReplaceEmt(replace, &reply, true), 0);

@@ -62,6 +62,9 @@ TEST(WbxmlDecode, ByteExact) {
          Xml12("<Data>&\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</Data>")},
         {"opaque data as CDATA, bytes exact", Doc12(B({0x4F, 0xC3, 0x04, 'a', 0x00, ']', 0xFF, 0x01})),
          Xml12("<Data><![CDATA[a\0]\xFF]]></Data>"s)},
+        {"opaque holding \"]]>\" as split CDATA",
+         Doc12(B({0x4F, 0xC3, 0x0A, ']', ']', '>', 'a', ']', ']', ']', '>', '>', '<', 0x01})),
+         Xml12("<Data><![CDATA[]]]]><![CDATA[>a]]]]]><![CDATA[>><]]></Data>")},
         {"opaque length 128", Doc12(B({0x4F, 0xC3, 0x81, 0x00}) + std::string(128, 'v') + B({0x01})),
          Xml12("<Data><![CDATA[" + std::string(128, 'v') + "]]></Data>")},
         {"opaque outside a device-information item stays CDATA even when it is WBXML",
@@ -70,6 +73,20 @@ TEST(WbxmlDecode, ByteExact) {
                "]]></Data></Item>")},
         {"opaque of a ./devinf11 item raw", Doc12(B({0x54, 0x6E, 0x57}) + Str("./devinf11") + B({0x01, 0x01, 0x4F, 0xC3, 0x02, 0x00, 0x01, 0x01, 0x01})),
          Xml12("<Item><Target><LocURI>./devinf11</LocURI></Target><Data>"s + B({0x00, 0x01}) + "</Data></Item>")},
+        {"opaque DevInf of a ./devinf10 item decoded in place",
+         Doc12(B({0x54, 0x67, 0x57}) + Str("./devinf10") + B({0x01, 0x01, 0x4F, 0xC3, 0x0E}) +
+               B({0x02, 0x9F, 0x52, 0x6A, 0x00, 0x4A, 0x65}) + Str("1.0") + B({0x01, 0x01, 0x01, 0x01})),
+         Xml12("<Item><Source><LocURI>./devinf10</LocURI></Source><Data><DevInf xmlns=\"syncml:devinf\"><VerDTD>1.0"
+               "</VerDTD></DevInf></Data></Item>")},
+        {"a ./devinf10 item whose opaque is no DevInf document: CDATA",
+         Doc12(B({0x54, 0x67, 0x57}) + Str("./devinf10") + B({0x01, 0x01, 0x4F, 0xC3, 0x06}) + kHead12 + B({0x2D, 0x01, 0x01})),
+         Xml12("<Item><Source><LocURI>./devinf10</LocURI></Source><Data><![CDATA[" + kHead12 + B({0x2D}) +
+               "]]></Data></Item>")},
+        {"DevInf XML text in the opaque of a ./devinf11 item comes out as its WBXML",
+         Doc12(B({0x54, 0x67, 0x57}) + Str("./devinf11") + B({0x01, 0x01, 0x4F, 0xC3, 0x3C}) +
+               "\n<DevInf xmlns='syncml:devinf'><VerDTD>1.1</VerDTD></DevInf>" + B({0x01, 0x01})),
+         Xml12("<Item><Source><LocURI>./devinf11</LocURI></Source><Data>" + B({0x02, 0x9F, 0x54, 0x6A, 0x00, 0x4A, 0x65}) +
+               Str("1.1") + B({0x01, 0x01}) + "</Data></Item>")},
         {"literal elements", B({0x02, 0xA4, 0x01, 0x6A, 0x04, 'F', 'o', 'o', 0x00, 0x6D, 0x44, 0x00}) + Str("x") + B({0x01, 0x04, 0x00, 0x01}),
          Xml12("<Foo>x</Foo><Foo></Foo>")},
         {"DevInf 1.1: token 0x1C is Size", B({0x02, 0x9F, 0x54, 0x6A, 0x00, 0x4A, 0x5C}) + Str("1") + B({0x01, 0x01}),
@@ -78,6 +95,14 @@ TEST(WbxmlDecode, ByteExact) {
          "<DevInf xmlns=\"syncml:devinf\"><MaxSize>1</MaxSize><SupportHierarchicalSync></SupportHierarchicalSync></DevInf>"},
         {"DevInf with unknown public id read with a SyncML 1.1 code", B({0x02, 0x01, 0x6A, 0x00, 0x4A, 0x1C, 0x01}),
          "<DevInf xmlns=\"syncml:devinf\"><Size></Size></DevInf>", WBXML_LANG_SYNCML11},
+        {"SyncML 1.0 public id: the 1.1 tokens under the 1.0 namespace",
+         B({0x02, 0x9F, 0x51, 0x6A, 0x00, 0x6D, 0x6C, 0x71}) + Str("1.0") + B({0x01, 0x01, 0x6B, 0x5A, 0x00, 0x01, 0x53}) +
+             Str("t") + B({0x01, 0x01, 0x00, 0x00, 0x34, 0x01, 0x01}),
+         "<SyncML xmlns=\"syncml:SYNCML1.0\"><SyncHdr><VerDTD>1.0</VerDTD></SyncHdr><SyncBody><Meta><Type "
+         "xmlns=\"syncml:metinf\">t</Type></Meta><MoreData></MoreData></SyncBody></SyncML>",
+         WBXML_LANG_SYNCML12},
+        {"DevInf 1.0 public id", B({0x02, 0x9F, 0x52, 0x6A, 0x00, 0x4A, 0x5C}) + Str("1") + B({0x01, 0x01}),
+         "<DevInf xmlns=\"syncml:devinf\"><Size>1</Size></DevInf>", WBXML_LANG_DEVINF12},
         {"MetInf 1.2 document", B({0x02, 0xA4, 0x02, 0x6A, 0x00, 0x00, 0x01, 0x4E, 0x53}) + Str("x") + B({0x01, 0x01}),
          "<MetInf xmlns=\"syncml:metinf\"><Type>x</Type></MetInf>"},
         {"WBXML 1.1 and 1.3 version bytes", B({0x01, 0xA4, 0x01, 0x6A, 0x00, 0x2D}), Xml12("")},

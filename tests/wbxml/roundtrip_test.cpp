@@ -123,6 +123,31 @@ TEST(WbxmlRoundTrip, ModelMessagesKeepStructureAndBytes) {
     }
 }
 
+// Opaque item data holding "]]>" decodes to split CDATA sections, which encode back to the one
+// opaque with the same bytes.
+TEST(WbxmlRoundTrip, OpaqueHoldingTheCDataCloseReencodesToTheSameBytes) {
+    const std::string datas[] = {
+        "]]>", "a]]>b", "]]>]]>", "]]]>>", "x]]><y>&amp;\xC3\xA9]]>", std::string("]]>\0]]", 6),
+        std::string(300, ']') + ">" + std::string(300, '>'),
+    };
+    const std::string head = B({0x02, 0xA4, 0x01, 0x6A, 0x00, 0x6D, 0x6B, 0x54, 0x4F, 0xC3});
+    for (const std::string& data : datas) {
+        std::string length;
+        for (uint32_t n = static_cast<uint32_t>(data.size()); n > 0; n >>= 7) {
+            length.insert(length.begin(), static_cast<char>((n & 0x7F) | (length.empty() ? 0 : 0x80)));
+        }
+        const std::string wbxml = head + length + data + B({0x01, 0x01, 0x01, 0x01});
+        const auto xml = Decode(wbxml, WBXML_LANG_SYNCML12);
+        ASSERT_TRUE(xml) << data;
+        std::string split = data;
+        for (size_t at = split.find("]]>"); at != std::string::npos; at = split.find("]]>", at + 15)) {
+            split.replace(at, 3, "]]]]><![CDATA[>");
+        }
+        EXPECT_NE(xml->find("<Data><![CDATA[" + split + "]]></Data>"), std::string::npos) << *xml;
+        for (bool table : {false, true}) EXPECT_EQ(Encode(*xml, table), wbxml) << *xml;
+    }
+}
+
 TEST(WbxmlRoundTrip, DevInfItemStaysRawOtherItemsBecomeCData) {
     const std::string devinf =
         "<DevInf xmlns=\"syncml:devinf\"><VerDTD>1.1</VerDTD><Man>M</Man><SupportLargeObjs></SupportLargeObjs>"

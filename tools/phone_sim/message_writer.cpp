@@ -1,6 +1,9 @@
 // Text of the phone's SyncML commands, written in the element order of the SyncML DTD.
 #include "message_writer.h"
 
+#include <algorithm>
+
+#include "platform/base64.h"
 #include "xml_tree.h"
 
 namespace syncml::sim {
@@ -21,7 +24,9 @@ std::string Loc(std::string_view wrapper, std::string_view uri, std::string_view
     return out;
 }
 
-std::string DevInfUri(int version) { return version == 12 ? "./devinf12" : "./devinf11"; }
+std::string DevInfUri(int version) { return version == 12 ? "./devinf12" : version == 10 ? "./devinf10" : "./devinf11"; }
+
+std::string VersionText(int version) { return version == 12 ? "1.2" : version == 10 ? "1.0" : "1.1"; }
 
 }  // namespace
 
@@ -59,8 +64,8 @@ std::string CDataXml(std::string_view data) {
 
 std::string HeaderXml(const HeaderFields& h) {
     std::string out = "<SyncHdr>";
-    out += Leaf("VerDTD", h.version == 12 ? "1.2" : "1.1");
-    out += Leaf("VerProto", h.version == 12 ? "SyncML/1.2" : "SyncML/1.1");
+    out += Leaf("VerDTD", VersionText(h.version));
+    out += Leaf("VerProto", "SyncML/" + VersionText(h.version));
     out += Leaf("SessionID", h.sessionId);
     out += Leaf("MsgID", std::to_string(h.msgId));
     out += Loc("Target", h.targetUri);
@@ -98,10 +103,13 @@ std::string AlertXml(int cmdId, int code, std::string_view targetDb, std::string
 std::string ChangeXml(const ChangeFields& c) {
     std::string out = "<" + c.command + ">" + Leaf("CmdID", std::to_string(c.cmdId));
     MetaEntries meta{{"Type", c.contentType}};
+    if (c.base64 && c.command != "Delete") meta.emplace_back("Format", "b64");
     if (c.totalSize >= 0) meta.emplace_back("Size", std::to_string(c.totalSize));
     out += MetaXml(meta);
     out += "<Item>" + Loc("Source", c.uid);
-    if (c.command != "Delete") out += "<Data>" + CDataXml(c.data) + "</Data>";
+    if (c.command != "Delete") {
+        out += "<Data>" + (c.base64 ? platform::Base64Encode(c.data) : CDataXml(c.data)) + "</Data>";
+    }
     if (c.moreData) out += "<MoreData/>";
     return out + "</Item></" + c.command + ">";
 }
@@ -141,7 +149,7 @@ std::string ResultsDevInfXml(int cmdId, int msgRef, int cmdRef, int version, std
 
 std::string DocumentXml(int version, const std::string& header, const std::string& body, bool final) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    out += version == 12 ? "<SyncML xmlns=\"syncml:SYNCML1.2\">" : "<SyncML xmlns=\"syncml:SYNCML1.1\">";
+    out += "<SyncML xmlns=\"syncml:SYNCML" + VersionText(version) + "\">";
     out += header;
     out += "<SyncBody>" + body;
     if (final) out += "<Final/>";
@@ -152,7 +160,7 @@ std::string DeviceInfoXml(int version, std::string_view deviceId, std::string_vi
                           std::string_view contentType, std::string_view contentVersion, int maxGuidSize) {
     const std::string ct = Leaf("CTType", contentType) + Leaf("VerCT", contentVersion);
     std::string out = "<DevInf xmlns=\"syncml:devinf\">";
-    out += Leaf("VerDTD", version == 12 ? "1.2" : "1.1");
+    out += Leaf("VerDTD", VersionText(version));
     out += Leaf("Man", "Syncml Sim") + Leaf("Mod", "PhoneSim") + Leaf("SwV", "1.0") + Leaf("HwV", "1.0");
     out += Leaf("DevID", deviceId) + Leaf("DevTyp", "phone");
     out += "<SupportLargeObjs/><SupportNumberOfChanges/>";
@@ -161,6 +169,80 @@ std::string DeviceInfoXml(int version, std::string_view deviceId, std::string_vi
     out += "<SyncCap>" + Leaf("SyncType", "1") + Leaf("SyncType", "2") + Leaf("SyncType", "7") + "</SyncCap>";
     out += "</DataStore></DevInf>";
     return out;
+}
+
+namespace {
+
+// Replaces every occurrence of find in text.
+void ReplaceAll(std::string& text, std::string_view find, std::string_view repl) {
+    for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + repl.size())) {
+        text.replace(at, find.size(), repl);
+    }
+}
+
+// Puts every element on an indented line of its own: white space goes between two tags,
+// except inside CDATA sections and between the start and end tag of an empty element.
+std::string Indent(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size() * 2);
+    int depth = 0;
+    bool afterTag = false;      // the last thing written is a tag
+    bool afterStart = false;    // ... and it opened an element
+    for (std::size_t i = 0; i < xml.size();) {
+        if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            const std::size_t end = xml.find("]]>", i);
+            const std::size_t stop = end == std::string::npos ? xml.size() : end + 3;
+            out.append(xml, i, stop - i);
+            i = stop;
+            afterTag = false;
+            continue;
+        }
+        if (xml[i] != '<') {
+            out.push_back(xml[i++]);
+            afterTag = false;
+            continue;
+        }
+        const std::size_t gt = xml.find('>', i);
+        if (gt == std::string::npos) {
+            out.append(xml, i, std::string::npos);
+            break;
+        }
+        const bool end = xml[i + 1] == '/';
+        const bool special = xml[i + 1] == '?' || xml[i + 1] == '!';
+        const bool empty = xml[gt - 1] == '/';
+        if (end) --depth;
+        if (afterTag && !(end && afterStart)) {
+            out.push_back('\n');
+            out.append(static_cast<std::size_t>(std::max(depth, 0)) * 2, ' ');
+        }
+        out.append(xml, i, gt + 1 - i);
+        if (!end && !special && !empty) ++depth;
+        afterTag = true;
+        afterStart = !end && !special && !empty;
+        i = gt + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Respell(const std::string& xml, Spelling spelling) {
+    if (spelling == Spelling::Canonical) return xml;
+    std::string out = xml;
+    for (const char* version : {"1.0", "1.1", "1.2"}) {
+        const std::string root = std::string("<SyncML xmlns=\"syncml:SYNCML") + version + "\">";
+        if (out.find(root) == std::string::npos) continue;
+        ReplaceAll(out, root, std::string("<SyncML xmlns='SYNCML:SYNCML") + version + "'>");
+        ReplaceAll(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                   std::string("<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE SyncML PUBLIC '-//SYNCML//DTD SyncML ") +
+                       version + "//EN' 'http://www.syncml.org/docs/syncml_represent.dtd'>\n");
+    }
+    ReplaceAll(out, " xmlns=\"syncml:metinf\"", "");
+    ReplaceAll(out, "<Final/>", "<Final />");
+    ReplaceAll(out, "<MoreData/>", "<MoreData />");
+    ReplaceAll(out, "]]]]><![CDATA[>", "]]>]<![CDATA[]>");
+    ReplaceAll(out, "</SyncHdr>", "</SyncHdr><!-- the commands -->");
+    return Indent(out);
 }
 
 }  // namespace syncml::sim

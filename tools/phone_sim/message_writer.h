@@ -13,7 +13,7 @@ namespace syncml::sim {
 using MetaEntries = std::vector<std::pair<std::string, std::string>>;
 
 struct HeaderFields {
-    int version = 11;            // 11 or 12
+    int version = 11;            // 10, 11 or 12
     std::string sessionId;
     int msgId = 1;
     std::string targetUri;       // the PC
@@ -44,7 +44,19 @@ struct ChangeFields {
     std::string data;            // this piece of the item's data
     long long totalSize = -1;    // >= 0: "Size" meta (the first chunk of a large object)
     bool moreData = false;
+    bool base64 = false;         // the data goes as base64 text with a "Format" b64 meta (each
+                                 // chunk encoded on its own)
 };
+
+// How the phone spells the XML of its messages. Canonical is the PC's own spelling. Loose is
+// what many clients write, and a reader must take it the same: the declaration and DOCTYPE
+// and the root's namespace quoted with ', meta entries without their namespace, every element
+// on an indented line of its own, a comment, "<Final />" and "<MoreData />", and "]]>" in
+// item data split as "]]>]<![CDATA[]>".
+enum class Spelling { Canonical, Loose };
+
+// The text of a message written by DocumentXml, spelled as asked.
+std::string Respell(const std::string& xml, Spelling spelling);
 
 std::string MetaXml(const MetaEntries& entries);
 std::string AnchorValue(std::string_view last, std::string_view next);

@@ -131,7 +131,8 @@ int SimulatedPhone::Session::MessageLimit() const {
 
 std::size_t SimulatedPhone::Session::WireSize(const std::string& xml) {
     std::string wire;
-    if (!EncodeMessage(phone.m_config.codec, xml, phone.m_config.wbxmlStringTable, wire)) return SIZE_MAX;
+    const std::string spelled = Respell(xml, phone.m_config.spelling);
+    if (!EncodeMessage(phone.m_config.codec, spelled, phone.m_config.wbxmlStringTable, wire)) return SIZE_MAX;
     return wire.size();
 }
 
@@ -157,7 +158,7 @@ void SimulatedPhone::Session::QueueSyncMessage() {
     bool chunkPending = false;
     while (!outgoing.empty()) {
         Outgoing& o = outgoing.front();
-        ChangeFields f{o.command, cmdId, ds->contentType, o.uid, {}, -1, false};
+        ChangeFields f{o.command, cmdId, ds->contentType, o.uid, {}, -1, false, c.base64Items};
         if (o.command == "Delete") {
             if (WireSize(build(commands + ChangeXml(f), true)) > limit) {
                 if (any) break;

@@ -131,7 +131,7 @@ int SimulatedPhone::Receive(void* param, unsigned char* buf, int* pLen, const ch
         return 0;
     }
     Session& s = *phone->m_session;
-    const std::string xml = std::move(*s.queued);
+    const std::string xml = Respell(*s.queued, phone->m_config.spelling);
     s.queued.reset();
     std::string wire;
     const int index = ++s.phoneMessages;

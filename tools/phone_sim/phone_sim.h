@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "message_writer.h"
 #include "phone_items.h"
 #include "syncml/callback.h"
 
@@ -34,7 +35,7 @@ struct PhoneConfig {
     std::string deviceId = "IMEI:350000000000001";  // the phone's address (header Source)
     std::string deviceName;                          // optional LocName of that address
     std::string pcUri = "PC Suite";                  // the PC's address in a session the phone opens
-    int version = 11;                                // 11: SyncML 1.1; 12: SyncML 1.2
+    int version = 11;                                // 10, 11, 12: SyncML 1.0, 1.1, 1.2
     Codec codec = Codec::Wbxml;
     bool wbxmlStringTable = false;
     int maxMsgSize = 16384;  // announced in every header; the phone's messages stay within it and
@@ -56,6 +57,8 @@ struct PhoneConfig {
     bool slowSyncAsAdds = false;  // a slow sync sends every item as Add (as some phones do), not as Replace
     bool forceSlowSync = false;  // the next sync Alert asks for a slow sync (201) whatever the anchors
     int anchorSeed = 1000;       // Next anchors are the decimal numbers from here on, one per session
+    Spelling spelling = Spelling::Canonical;  // how the phone spells the XML of its messages
+    bool base64Items = false;    // item data goes as base64 text with a Format b64 meta
 };
 
 // Misbehaviour switches; all counts start at 1, 0 switches the fault off. They stay set across

@@ -338,12 +338,13 @@ TEST_F(Interop, KilledClientRecoversWithoutDuplicates) {
         Write(phone_ / ("ph" + std::to_string(i)), MakeItem(k, "ph" + std::to_string(i)));
     }
     // The server's message dumps show how far the session got: the client is
-    // killed once its third message (the middle of its changes) arrived.
+    // killed once its third message (the middle of its changes, which small
+    // messages spread over some ten messages) arrived.
     std::ofstream(state / "syncml" / "PleaseLogSyncML.txt") << "on";
     fs::remove_all(dumps);
     fs::create_directories(dumps);
     ClientRun run = Run(k, true);
-    run.maxMsg = 8000;
+    run.maxMsg = 4000;
     run.killWhen = [&] { return fs::exists(dumps / "SyncMLReadMsg_3.txt"); };
     const ClientResult killed = RunClient(run, server_.Url());
     ASSERT_TRUE(killed.killed) << "the session ended before it could be interrupted:\n" << killed.output;

@@ -55,7 +55,9 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit, const std::function<bool
             killed = !timeUp;
             return -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A kill condition is looked at often, so that the kill lands close to
+        // the moment it names (a session moves on by a message every few ms).
+        std::this_thread::sleep_for(std::chrono::milliseconds(killWhen ? 2 : 50));
     }
 }
 

@@ -121,7 +121,7 @@ int RunSync(const SyncOptions& s) {
         else if (s.info) std::cout << "\nphone: no device information received\n";
     }
     for (const auto& d : result.datastores) {
-        if (!d.ok) return Fail("sync", d.name + ": " + d.error);
+        if (!d.ok) return Fail("sync", d.error.rfind(d.name + ":", 0) == 0 ? d.error : d.name + ": " + d.error);
     }
     return 0;
 }

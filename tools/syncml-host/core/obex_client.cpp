@@ -1,6 +1,9 @@
 // The OBEX client of SyncML sessions.
 #include "core/obex_client.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 namespace syncml::host {
 namespace {
 
@@ -17,6 +20,18 @@ const char* CommandName(int command) {
 std::string ResponseText(int response) {
     const char* text = OBEX_ResponseToString(response);
     return text != nullptr ? std::string(text) : "response " + std::to_string(response);
+}
+
+// Whether the peer closed a byte stream that the tool opened (openobex reads
+// an end of input on such a link as "no data yet", not as a lost link).
+bool PeerClosed(int fd) {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    if (!(p.revents & POLLRDHUP)) return false;
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;  // nothing left to read before the end
 }
 
 }  // namespace
@@ -92,7 +107,11 @@ bool ObexClient::Run(obex_object_t* object, Request& request, std::string& error
     auto lastProgress = std::chrono::steady_clock::now();
     bool timedOut = false;
     while (!request.done) {
-        const int r = OBEX_HandleInput(link_.handle, 1);
+        if (PeerClosed(link_.fd)) {
+            request.linkLost = true;
+            break;
+        }
+        const int r = PollObex(link_.handle, link_.fd, std::chrono::seconds(1));
         if (r < 0) {
             request.linkLost = true;
             break;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "core/bt_sdp.h"
@@ -49,6 +50,7 @@ int ConnectOne(const addrinfo* ai, int timeoutMs, std::string& why) {
 }
 
 bool OpenBluetooth(const ObexAddress& a, obex_event_t callback, void* user, ObexLink& link, std::string& error) {
+    IgnoreBrokenPipes();
     int channel = a.channel;
     if (channel == 0 && !FindSyncMLChannel(a.bluetooth, channel, error)) return false;
     link.handle = OBEX_Init(OBEX_TRANS_BLUETOOTH, callback, OBEX_FL_CLOEXEC);
@@ -109,7 +111,12 @@ int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds time
     return s;
 }
 
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 bool OpenObexOnFd(int fd, obex_event_t callback, void* user, ObexLink& link, std::string& error) {
+    IgnoreBrokenPipes();
     link.fd = fd;
     link.handle = OBEX_Init(OBEX_TRANS_FD, callback, OBEX_FL_CLOEXEC);
     if (link.handle == nullptr || FdOBEX_TransportSetup(link.handle, fd, fd, 0) < 0) {
@@ -136,6 +143,18 @@ bool OpenObexLink(const ObexAddress& a, std::chrono::milliseconds timeout, obex_
         case LinkKind::Usb: return OpenUsb(a, callback, user, link, error);
     }
     return Fail(error, "unknown kind of link");
+}
+
+int PollObex(obex_t* handle, int fd, std::chrono::milliseconds wait) {
+    if (fd < 0) fd = OBEX_GetFD(handle);
+    if (fd >= 0 && OBEX_GetDataDirection(handle) != OBEX_DATA_OUT) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(wait.count()));
+        if (ready == 0 || (ready < 0 && errno == EINTR)) return 0;
+        if (ready < 0) return -1;
+    }
+    const int seconds = static_cast<int>((wait.count() + 999) / 1000);
+    return OBEX_HandleInput(handle, seconds > 0 ? seconds : 1);
 }
 
 void CloseObexLink(ObexLink& link) {

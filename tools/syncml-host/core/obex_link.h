@@ -23,8 +23,20 @@ bool OpenObexLink(const ObexAddress& address, std::chrono::milliseconds timeout,
                   void* user, ObexLink& link, std::string& error);
 // An openobex client handle on a byte stream the caller opened; the link owns fd afterwards.
 bool OpenObexOnFd(int fd, obex_event_t callback, void* user, ObexLink& link, std::string& error);
+// Lets openobex make progress for up to `wait`: -1 when the link failed, 0
+// when nothing happened, > 0 on progress. openobex reads a packet it expects
+// with a blocking read whatever timeout it is given, so the byte stream
+// (`fd`, or the handle's own) is polled first and openobex only called when
+// there is something to read or to send.
+int PollObex(obex_t* handle, int fd, std::chrono::milliseconds wait);
+
 // Ends the transport and releases the handle; safe to call twice.
 void CloseObexLink(ObexLink& link);
+
+// A link cut by the phone must show as a failed write, not end the process:
+// SIGPIPE is ignored from the first link on (the tool writes to no pipes that
+// would need it).
+void IgnoreBrokenPipes();
 
 // Connects a TCP socket within `timeout`. -1 with `error`.
 int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout, std::string& error);

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/obex_link.h"
+
 namespace syncml::host {
 namespace {
 
@@ -170,6 +172,7 @@ void OnEvent(obex_t* handle, obex_object_t* object, int /*mode*/, int event, int
 
 ObexConnectionReport ServeObexConnection(int fd, ObexEndpoint& endpoint, const std::atomic<bool>& stop,
                                          ObexServerLimits limits) {
+    IgnoreBrokenPipes();
     Connection c{fd, endpoint, stop, limits, {}, 0, {}, false, false};
     obex_t* handle = OBEX_Init(OBEX_TRANS_FD, &OnEvent, OBEX_FL_CLOEXEC);
     if (handle == nullptr || FdOBEX_TransportSetup(handle, fd, fd, 0) < 0) {
@@ -180,7 +183,7 @@ ObexConnectionReport ServeObexConnection(int fd, ObexEndpoint& endpoint, const s
     OBEX_SetUserData(handle, &c);
     auto lastInput = std::chrono::steady_clock::now();
     while (!c.finished && !stop) {
-        const int r = OBEX_HandleInput(handle, 1);
+        const int r = PollObex(handle, fd, std::chrono::milliseconds(200));
         if (r < 0) {
             if (c.report.end.empty()) c.report.end = "link lost";
             break;

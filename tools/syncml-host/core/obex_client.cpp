@@ -113,7 +113,7 @@ bool ObexClient::Run(obex_object_t* object, Request& request, std::string& error
         }
         const int r = PollObex(link_.handle, link_.fd, std::chrono::seconds(1));
         if (r < 0) {
-            request.linkLost = true;
+            request.linkLost = !request.done;  // openobex also fails the call that ends a refused CONNECT
             break;
         }
         const auto now = std::chrono::steady_clock::now();

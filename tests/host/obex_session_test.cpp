@@ -1,9 +1,10 @@
 // `sync` sessions end to end over a real OBEX byte stream: openobex on both
-// ends, loopback TCP, the simulated phone behind the OBEX server. Every
-// profile's first and incremental two-way sync, a 200 KB item each way in
-// chunks, SMS through the message agents (with and without the notification
-// push), the link cut at every transfer of a session (store and folder kept,
-// the next session recovers) and a phone that stops answering.
+// ends, loopback TCP, the simulated phone behind the OBEX server. For every
+// profile: the first and an incremental two-way sync, a 200 KB item each way
+// in chunks, SMS through the message agent of its version (with the
+// notification push for 1.2), the link cut at every transfer of a session
+// (store and folder kept, the next session recovers). And a phone that stops
+// answering.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -137,28 +138,20 @@ TEST_P(EveryProfile, FirstSyncThenIncrementalTwoWay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, EveryProfile,
-                         ::testing::Values(ProfileCase{"originator", 11}, ProfileCase{"k750i", 11},
-                                           ProfileCase{"n80", 11}, ProfileCase{"z3", 11}, ProfileCase{"n73", 12},
-                                           ProfileCase{"e740", 11}, ProfileCase{"u600", 11},
-                                           ProfileCase{"ds-server", 12}),
-                         [](const auto& info) {
-                             std::string name = info.param.profile;
-                             return name == "ds-server" ? std::string("dsServer") : name;
-                         });
 
-TEST_F(ObexSync, ItemsOf200KilobytesTravelInChunksBothWays) {
+TEST_P(EveryProfile, ItemsOf200KilobytesTravelInChunksBothWays) {
     syncml::sim::PhoneConfig config;
+    config.version = GetParam().version;
     config.chunkSize = 8000;
     PhoneOverObex phone(config);
     const std::string photoPc = Card("Pc;Photo", "PHOTO;ENCODING=BASE64:" + std::string(200 * 1024, 'P') + "\r\n");
     const std::string photoPhone = Card("Phone;Photo", "PHOTO;ENCODING=BASE64:" + std::string(200 * 1024, 'Q') + "\r\n");
     phone.Phone().Phone().FindDatastore("./contacts")->Add(photoPhone);
-    DemoDatastoreResult first = Sync(phone, "originator");
+    DemoDatastoreResult first = Sync(phone, GetParam().profile);
     ASSERT_TRUE(first.ok) << first.error;
     EXPECT_GT(first.messagesFromPhone, 200 * 1024 / 16384);  // the phone's messages stay within 16 KB
     WriteItem(Data() / "contacts" / "photo.vcf", photoPc);
-    DemoDatastoreResult second = Sync(phone, "originator");
+    DemoDatastoreResult second = Sync(phone, GetParam().profile);
     ASSERT_TRUE(second.ok) << second.error;
     EXPECT_GT(second.messagesToPhone, 200 * 1024 / 16384);
     EXPECT_EQ(FolderItems(Data() / "contacts"),
@@ -168,39 +161,37 @@ TEST_F(ObexSync, ItemsOf200KilobytesTravelInChunksBothWays) {
 }
 
 // SMS go through the message agents: the 1.1 agent that the PC opens with
-// Alert 206, and the 1.2 agent that alerts the phone with a notification.
-TEST_F(ObexSync, SmsThroughTheMessageAgents) {
-    for (const ProfileCase c : {ProfileCase{"originator", 11}, ProfileCase{"n73", 12}}) {
-        SCOPED_TRACE(c.profile);
-        fs::remove_all(Data());
-        syncml::sim::PhoneConfig config;
-        config.version = c.version;
-        PhoneOverObex phone(config);
-        phone.Phone().Phone().FindDatastore("./sms")->Add(Sms("Hello from the phone"));
-        WriteItem(Data() / "sms" / "from-pc.vmg", Sms("Hello from the PC"));
-        DemoDatastoreResult r = Sync(phone, c.profile, {"sms"});
-        ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(FolderItems(Data() / "sms"), PhoneItems(*phone.Phone().Phone().FindDatastore("./sms")));
-        EXPECT_EQ(FolderItems(Data() / "sms").size(), 2u);
-        const auto& pushes = phone.Phone().Push().Pushes();
-        if (c.version == 12) {
-            ASSERT_FALSE(pushes.empty());
-            EXPECT_EQ(pushes.back().datastore, "./sms");
-            EXPECT_TRUE(pushes.back().sessionBegun);
-        } else {
-            EXPECT_TRUE(pushes.empty());
-        }
+// Alert 206, or the 1.2 agent that alerts the phone with a notification.
+TEST_P(EveryProfile, SmsThroughTheMessageAgent) {
+    syncml::sim::PhoneConfig config;
+    config.version = GetParam().version;
+    PhoneOverObex phone(config);
+    phone.Phone().Phone().FindDatastore("./sms")->Add(Sms("Hello from the phone"));
+    WriteItem(Data() / "sms" / "from-pc.vmg", Sms("Hello from the PC"));
+    DemoDatastoreResult r = Sync(phone, GetParam().profile, {"sms"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(FolderItems(Data() / "sms"), PhoneItems(*phone.Phone().Phone().FindDatastore("./sms")));
+    EXPECT_EQ(FolderItems(Data() / "sms").size(), 2u);
+    const auto& pushes = phone.Phone().Push().Pushes();
+    if (GetParam().version == 12) {
+        ASSERT_FALSE(pushes.empty());
+        EXPECT_EQ(pushes.back().datastore, "./sms");
+        EXPECT_TRUE(pushes.back().sessionBegun);
+    } else {
+        EXPECT_TRUE(pushes.empty());
     }
 }
 
 // The link is cut at every transfer of an incremental session in turn: the
 // session fails, the store file, the index and the folder stay as they were,
 // and the next session (link whole again) brings both sides in step.
-TEST_F(ObexSync, LinkCutAtEveryTransferKeepsTheStoreAndTheNextSessionRecovers) {
-    PhoneOverObex phone;
+TEST_P(EveryProfile, LinkCutAtEveryTransferKeepsTheStoreAndTheNextSessionRecovers) {
+    syncml::sim::PhoneConfig config;
+    config.version = GetParam().version;
+    PhoneOverObex phone(config);
     auto& contacts = *phone.Phone().Phone().FindDatastore("./contacts");
     contacts.Add(Card("Phone;Zero"));
-    ASSERT_TRUE(Sync(phone, "originator").ok);
+    ASSERT_TRUE(Sync(phone, GetParam().profile).ok);
     const fs::path storeFile = last_.datastores[0].storeFile;
     const fs::path index = Data() / ".syncml-host" / "contacts.index";
     std::set<std::string> expected{Canonical(Card("Phone;Zero"))};
@@ -214,7 +205,7 @@ TEST_F(ObexSync, LinkCutAtEveryTransferKeepsTheStoreAndTheNextSessionRecovers) {
         const std::string storeBefore = ReadFile(storeFile), indexBefore = ReadFile(index);
         const auto folderBefore = FolderItems(Data() / "contacts");
         phone.Phone().Phone().Faults().dropAtTransfer = k;
-        DemoDatastoreResult cut = Sync(phone, "originator");
+        DemoDatastoreResult cut = Sync(phone, GetParam().profile);
         phone.Phone().Phone().Faults().dropAtTransfer = 0;
         if (cut.ok) break;  // k is past the session's last transfer
         ++cuts;
@@ -227,7 +218,7 @@ TEST_F(ObexSync, LinkCutAtEveryTransferKeepsTheStoreAndTheNextSessionRecovers) {
         // Nothing is lost and both sides hold the same items. A PC change that reached
         // the phone before the cut is sent again (the PC's store of the last good
         // session knows no map for it), so the phone may keep it twice.
-        DemoDatastoreResult next = Sync(phone, "originator");
+        DemoDatastoreResult next = Sync(phone, GetParam().profile);
         ASSERT_TRUE(next.ok) << next.error;
         const auto pc = Distinct(FolderItems(Data() / "contacts"));
         EXPECT_EQ(pc, Distinct(PhoneItems(*phone.Phone().Phone().FindDatastore("./contacts"))));
@@ -253,5 +244,15 @@ TEST_F(ObexSync, APhoneThatStopsAnsweringEndsTheSessionWithinTheTimeout) {
     phone.Phone().Phone().Faults().silentFromReceive = 0;
     EXPECT_TRUE(Sync(phone, "originator").ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, EveryProfile,
+                         ::testing::Values(ProfileCase{"originator", 11}, ProfileCase{"k750i", 11},
+                                           ProfileCase{"n80", 11}, ProfileCase{"z3", 11}, ProfileCase{"n73", 12},
+                                           ProfileCase{"e740", 11}, ProfileCase{"u600", 11},
+                                           ProfileCase{"ds-server", 12}),
+                         [](const auto& info) {
+                             std::string name = info.param.profile;
+                             return name == "ds-server" ? std::string("dsServer") : name;
+                         });
 
 }  // namespace

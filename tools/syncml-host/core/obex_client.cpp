@@ -1,5 +1,6 @@
 // The OBEX client of SyncML sessions.
 #include "core/obex_client.h"
+#include "core/obex_headers.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,8 +23,8 @@ std::string ResponseText(int response) {
     return text != nullptr ? std::string(text) : "response " + std::to_string(response);
 }
 
-// Whether the peer closed a byte stream that the tool opened (openobex reads
-// an end of input on such a link as "no data yet", not as a lost link).
+// Whether the peer closed the link's byte stream (openobex reads an end of
+// input on a stream as "no data yet", not as a lost link).
 bool PeerClosed(int fd) {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN | POLLRDHUP, 0};
@@ -67,8 +68,8 @@ void ObexClient::OnEvent(obex_t* handle, obex_object_t* object, int /*mode*/, in
             obex_headerdata_t hv{};
             std::uint32_t size = 0;
             while (object != nullptr && OBEX_ObjectGetNextHeader(handle, object, &hi, &hv, &size) > 0) {
-                if (hi == OBEX_HDR_WHO && hv.bs != nullptr) r->who.assign(reinterpret_cast<const char*>(hv.bs), size);
-                if (hi == OBEX_HDR_CONNECTION) {
+                if (hi == obex_header::kWho && hv.bs != nullptr) r->who.assign(reinterpret_cast<const char*>(hv.bs), size);
+                if (hi == obex_header::kConnection) {
                     r->hasId = true;
                     r->id = hv.bq4;
                 }
@@ -107,7 +108,7 @@ bool ObexClient::Run(obex_object_t* object, Request& request, std::string& error
     auto lastProgress = std::chrono::steady_clock::now();
     bool timedOut = false;
     while (!request.done) {
-        if (PeerClosed(link_.fd)) {
+        if (PeerClosed(link_.fd >= 0 ? link_.fd : OBEX_GetFD(link_.handle))) {
             request.linkLost = true;
             break;
         }
@@ -145,13 +146,13 @@ obex_object_t* ObexClient::NewRequest(int command, std::string_view type) {
     // The connection id comes first in every request of the connection.
     if (hasId_) {
         hv.bq4 = connectionId_;
-        OBEX_ObjectAddHeader(link_.handle, object, OBEX_HDR_CONNECTION, hv, 4, OBEX_FL_FIT_ONE_PACKET);
+        OBEX_ObjectAddHeader(link_.handle, object, obex_header::kConnection, hv, 4, OBEX_FL_FIT_ONE_PACKET);
     }
     if (!type.empty()) {
         // The type is an ASCII text ending with a zero byte.
         std::string text(type);
         hv.bs = reinterpret_cast<const std::uint8_t*>(text.c_str());
-        OBEX_ObjectAddHeader(link_.handle, object, OBEX_HDR_TYPE, hv, static_cast<std::uint32_t>(text.size() + 1),
+        OBEX_ObjectAddHeader(link_.handle, object, obex_header::kType, hv, static_cast<std::uint32_t>(text.size() + 1),
                              OBEX_FL_FIT_ONE_PACKET);
     }
     return object;
@@ -178,7 +179,7 @@ bool ObexClient::Connected(std::string& error) {
     if (object != nullptr) {
         obex_headerdata_t hv{};
         hv.bs = reinterpret_cast<const std::uint8_t*>(kSyncMLTarget.data());
-        OBEX_ObjectAddHeader(link_.handle, object, OBEX_HDR_TARGET, hv, static_cast<std::uint32_t>(kSyncMLTarget.size()),
+        OBEX_ObjectAddHeader(link_.handle, object, obex_header::kTarget, hv, static_cast<std::uint32_t>(kSyncMLTarget.size()),
                              OBEX_FL_FIT_ONE_PACKET);
     }
     if (!Run(object, request, error)) {
@@ -209,9 +210,9 @@ bool ObexClient::Put(std::string_view type, std::string_view body, std::string& 
     if (object != nullptr) {
         obex_headerdata_t hv{};
         hv.bq4 = static_cast<std::uint32_t>(body.size());
-        OBEX_ObjectAddHeader(link_.handle, object, OBEX_HDR_LENGTH, hv, 4, 0);
+        OBEX_ObjectAddHeader(link_.handle, object, obex_header::kLength, hv, 4, 0);
         hv.bs = reinterpret_cast<const std::uint8_t*>(body.data());
-        OBEX_ObjectAddHeader(link_.handle, object, OBEX_HDR_BODY, hv, static_cast<std::uint32_t>(body.size()), 0);
+        OBEX_ObjectAddHeader(link_.handle, object, obex_header::kBody, hv, static_cast<std::uint32_t>(body.size()), 0);
     }
     return Run(object, request, error);
 }

@@ -130,19 +130,24 @@ bool OpenObexOnFd(int fd, obex_event_t callback, void* user, ObexLink& link, std
 bool OpenObexLink(const ObexAddress& a, std::chrono::milliseconds timeout, obex_event_t callback, void* user,
                   ObexLink& link, std::string& error) {
     link = {};
+    bool open = false;
     switch (a.kind) {
         case LinkKind::Tcp: {
             const int fd = ConnectTcp(a.host, a.port, timeout, error);
-            return fd >= 0 && OpenObexOnFd(fd, callback, user, link, error);
+            open = fd >= 0 && OpenObexOnFd(fd, callback, user, link, error);
+            break;
         }
         case LinkKind::Tty: {
             int fd = -1;
-            return OpenModemPort(a.path, timeout, fd, error) && OpenObexOnFd(fd, callback, user, link, error);
+            open = OpenModemPort(a.path, timeout, fd, error) && OpenObexOnFd(fd, callback, user, link, error);
+            break;
         }
-        case LinkKind::Bluetooth: return OpenBluetooth(a, callback, user, link, error);
-        case LinkKind::Usb: return OpenUsb(a, callback, user, link, error);
+        case LinkKind::Bluetooth: open = OpenBluetooth(a, callback, user, link, error); break;
+        case LinkKind::Usb: open = OpenUsb(a, callback, user, link, error); break;
     }
-    return Fail(error, "unknown kind of link");
+    // The transports that openobex drives itself (USB) bound their reads and writes with this.
+    if (open) OBEX_SetTimeout(link.handle, static_cast<std::int64_t>(timeout.count()));
+    return open;
 }
 
 int PollObex(obex_t* handle, int fd, std::chrono::milliseconds wait) {

@@ -1,6 +1,8 @@
 // The OBEX server of the simulated phone.
 #include "core/obex_server.h"
 
+#include "core/obex_headers.h"
+
 #include <netdb.h>
 #include <openobex/obex.h>
 #include <poll.h>
@@ -62,13 +64,13 @@ Headers ReadHeaders(obex_t* handle, obex_object_t* object) {
     obex_headerdata_t hv{};
     std::uint32_t size = 0;
     while (OBEX_ObjectGetNextHeader(handle, object, &hi, &hv, &size) > 0) {
-        if (hi == OBEX_HDR_CONNECTION) {
+        if (hi == obex_header::kConnection) {
             h.hasId = true;
             h.id = hv.bq4;
-        } else if (hi == OBEX_HDR_TYPE && hv.bs != nullptr) {
+        } else if (hi == obex_header::kType && hv.bs != nullptr) {
             h.type.assign(reinterpret_cast<const char*>(hv.bs), size);
             if (!h.type.empty() && h.type.back() == '\0') h.type.pop_back();
-        } else if (hi == OBEX_HDR_TARGET && hv.bs != nullptr) {
+        } else if (hi == obex_header::kTarget && hv.bs != nullptr) {
             h.target.assign(reinterpret_cast<const char*>(hv.bs), size);
         }
     }
@@ -99,9 +101,9 @@ void OnRequest(Connection& c, obex_t* handle, obex_object_t* object, int command
         c.id = c.id + 1;
         obex_headerdata_t hv{};
         hv.bs = reinterpret_cast<const std::uint8_t*>(kTarget.data());
-        OBEX_ObjectAddHeader(handle, object, OBEX_HDR_WHO, hv, static_cast<std::uint32_t>(kTarget.size()), 0);
+        OBEX_ObjectAddHeader(handle, object, obex_header::kWho, hv, static_cast<std::uint32_t>(kTarget.size()), 0);
         hv.bq4 = c.id;
-        OBEX_ObjectAddHeader(handle, object, OBEX_HDR_CONNECTION, hv, 4, 0);
+        OBEX_ObjectAddHeader(handle, object, obex_header::kConnection, hv, 4, 0);
         c.report.connected = true;
         c.endpoint.Connected();
         return;
@@ -126,7 +128,7 @@ void OnRequest(Connection& c, obex_t* handle, obex_object_t* object, int command
     if (verdict == ObexEndpoint::Answer::Ok) {
         obex_headerdata_t hv{};
         hv.bs = reinterpret_cast<const std::uint8_t*>(answer.data());
-        OBEX_ObjectAddHeader(handle, object, OBEX_HDR_BODY, hv, static_cast<std::uint32_t>(answer.size()), 0);
+        OBEX_ObjectAddHeader(handle, object, obex_header::kBody, hv, static_cast<std::uint32_t>(answer.size()), 0);
     }
     Apply(c, object, verdict);
 }

@@ -164,6 +164,7 @@ int PollObex(obex_t* handle, int fd, std::chrono::milliseconds wait) {
 
 void CloseObexLink(ObexLink& link) {
     if (link.handle != nullptr) {
+        OBEX_CancelRequest(link.handle, 0);  // a request the link failed in is dropped with its object
         OBEX_TransportDisconnect(link.handle);
         OBEX_Cleanup(link.handle);
     }
@@ -172,3 +173,11 @@ void CloseObexLink(ObexLink& link) {
 }
 
 }  // namespace syncml::host
+
+// openobex 1.7.2 never frees the 16-byte receiver it makes when a body is read
+// as a stream (OBEX_ObjectReadStream with no buffer), which is the only way
+// this version hands a GET's body to a client: one such block per message.
+// Builds with LeakSanitizer are told so; without one this function is unused.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libopenobex.so\n";
+}

@@ -199,6 +199,7 @@ ObexConnectionReport ServeObexConnection(int fd, ObexEndpoint& endpoint, const s
     }
     if (stop && c.report.end.empty()) c.report.end = "stopped";
     OBEX_SetUserData(handle, nullptr);
+    OBEX_CancelRequest(handle, 0);  // a request the connection ended in is dropped with its object
     OBEX_Cleanup(handle);
     return c.report;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 
@@ -37,8 +38,8 @@ std::atomic<bool> g_stop{false};
 
 void PrintProfiles() {
     for (const PcProfile& p : PcProfiles())
-        std::cout << p.name << std::string(p.name == std::string("ds-server") ? 2 : 12 - std::string(p.name).size(), ' ')
-                  << "SyncML " << (p.version == 12 ? "1.2" : "1.1") << "  " << p.phones << "\n";
+        std::cout << std::left << std::setw(12) << p.name << "SyncML " << (p.version == 12 ? "1.2" : "1.1") << "  "
+                  << p.phones << "\n";
 }
 
 void PrintDevice(const DeviceInfo& d) {

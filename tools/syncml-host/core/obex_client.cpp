@@ -29,10 +29,14 @@ bool PeerClosed(int fd) {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN | POLLRDHUP, 0};
     if (poll(&p, 1, 0) <= 0) return false;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
-    if (!(p.revents & POLLRDHUP)) return false;
-    char byte = 0;
-    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;  // nothing left to read before the end
+    if (p.revents & (POLLERR | POLLNVAL)) return true;
+    if (p.revents & POLLIN) {
+        // Bytes before the end are read first; a socket at its end has none left. On
+        // a terminal openobex's own read then fails.
+        char byte = 0;
+        return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+    return (p.revents & (POLLHUP | POLLRDHUP)) != 0;
 }
 
 }  // namespace

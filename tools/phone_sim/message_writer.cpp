@@ -157,11 +157,12 @@ std::string DocumentXml(int version, const std::string& header, const std::strin
 }
 
 std::string DeviceInfoXml(int version, std::string_view deviceId, std::string_view datastore,
-                          std::string_view contentType, std::string_view contentVersion, int maxGuidSize) {
+                          std::string_view contentType, std::string_view contentVersion, int maxGuidSize,
+                          std::string_view manufacturer, std::string_view model) {
     const std::string ct = Leaf("CTType", contentType) + Leaf("VerCT", contentVersion);
     std::string out = "<DevInf xmlns=\"syncml:devinf\">";
     out += Leaf("VerDTD", VersionText(version));
-    out += Leaf("Man", "Syncml Sim") + Leaf("Mod", "PhoneSim") + Leaf("SwV", "1.0") + Leaf("HwV", "1.0");
+    out += Leaf("Man", manufacturer) + Leaf("Mod", model) + Leaf("SwV", "1.0") + Leaf("HwV", "1.0");
     out += Leaf("DevID", deviceId) + Leaf("DevTyp", "phone");
     out += "<SupportLargeObjs/><SupportNumberOfChanges/>";
     out += "<DataStore>" + Leaf("SourceRef", datastore) + Leaf("MaxGUIDSize", std::to_string(maxGuidSize));

@@ -82,6 +82,7 @@ std::string DocumentXml(int version, const std::string& header, const std::strin
 
 // The device information document of a phone with one datastore.
 std::string DeviceInfoXml(int version, std::string_view deviceId, std::string_view datastore,
-                          std::string_view contentType, std::string_view contentVersion, int maxGuidSize);
+                          std::string_view contentType, std::string_view contentVersion, int maxGuidSize,
+                          std::string_view manufacturer = "Syncml Sim", std::string_view model = "PhoneSim");
 
 }  // namespace syncml::sim

@@ -64,7 +64,7 @@ std::string SimulatedPhone::Session::AnswersXml(int& cmdId, bool closing) {
     for (const auto& [msgRef, cmdRef] : resultsToSend) {
         const std::string devinf = DeviceInfoXml(c.version, c.deviceId, ds ? ds->uri : std::string(),
                                                  ds ? ds->contentType : std::string(),
-                                                 ds ? ds->contentVersion : std::string(), 32);
+                                                 ds ? ds->contentVersion : std::string(), 32, c.manufacturer, c.model);
         body += ResultsDevInfXml(cmdId++, msgRef, cmdRef, c.version, DevInfType(), devinf);
     }
     resultsToSend.clear();
@@ -103,7 +103,8 @@ void SimulatedPhone::Session::QueueInitPackage(bool retry) {
     std::string body = AnswersXml(cmdId);
     awaiting[{msgId, cmdId}] = Awaiting{"Put", {}, 200, true};
     body += PutDevInfXml(cmdId++, c.version, DevInfType(),
-                         DeviceInfoXml(c.version, c.deviceId, ds->uri, ds->contentType, ds->contentVersion, 32));
+                         DeviceInfoXml(c.version, c.deviceId, ds->uri, ds->contentType, ds->contentVersion, 32,
+                                       c.manufacturer, c.model));
     awaiting[{msgId, cmdId}] = Awaiting{"Get", {}, 200, true};
     body += GetDevInfXml(cmdId++, c.version, DevInfType());
     body += SyncAlertXml(cmdId++);

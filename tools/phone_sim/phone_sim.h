@@ -34,6 +34,8 @@ enum class Credentials { Basic, Md5 };
 struct PhoneConfig {
     std::string deviceId = "IMEI:350000000000001";  // the phone's address (header Source)
     std::string deviceName;                          // optional LocName of that address
+    std::string manufacturer = "Syncml Sim";         // Man and Mod of its device information
+    std::string model = "PhoneSim";
     std::string pcUri = "PC Suite";                  // the PC's address in a session the phone opens
     int version = 11;                                // 10, 11, 12: SyncML 1.0, 1.1, 1.2
     Codec codec = Codec::Wbxml;

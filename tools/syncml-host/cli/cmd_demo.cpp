@@ -7,88 +7,16 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/session_view.h"
 #include "core/demo.h"
 
 namespace syncml::host::cli {
 namespace {
 
-// Progress on standard error: a bar redrawn in place on a terminal, else one
-// line whenever the phase (receiving / sending) of a datastore changes.
-class ProgressView {
-public:
-    ProgressView() : terminal_(isatty(STDERR_FILENO) == 1) {}
-
-    void Report(const std::string& datastore, const SSyncMLProgress& p) {
-        const bool receiving = p.m_bRead;
-        const int total = receiving ? p.m_nReadTotal : p.m_nChangeTotal + p.m_nDeleteTotal;
-        const int current = p.m_nCurrent + 1;
-        const char* phase = receiving ? "from the phone" : "to the phone  ";
-        if (!terminal_) {
-            const std::string key = datastore + phase;
-            if (key != lastPhase_) std::cerr << datastore << ": items " << (receiving ? "from" : "to") << " the phone...\n";
-            lastPhase_ = key;
-            return;
-        }
-        constexpr int kWidth = 30;
-        const int filled = total > 0 ? std::min(kWidth, current * kWidth / total) : 0;
-        std::string bar(static_cast<std::size_t>(filled), '#');
-        bar.append(static_cast<std::size_t>(kWidth - filled), '.');
-        std::fprintf(stderr, "\r%-9s %s [%s] %d/%d ", datastore.c_str(), phase, bar.c_str(), current,
-                     total > 0 ? total : current);
-        std::fflush(stderr);
-        open_ = true;
-    }
-
-    void Note(const std::string& line) {
-        EndBar();
-        std::cerr << line << "\n";
-    }
-
-    void EndBar() {
-        if (open_) std::cerr << "\n";
-        open_ = false;
-    }
-
-private:
-    bool terminal_;
-    bool open_ = false;
-    std::string lastPhase_;
-};
-
-std::string Count(int n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
 void PrintText(const DemoResult& result) {
     std::cout << "\nSummary for " << result.data.string() << (result.sampleCreated ? " (sample folder created)" : "")
               << "\n";
-    for (const auto& d : result.datastores) {
-        std::cout << "\n" << d.name << ": ";
-        if (!d.ok) {
-            std::cout << "FAILED: " << d.error << "\n";
-            continue;
-        }
-        if (d.firstSync) std::cout << "first sync (slow sync: everything compared)";
-        else if (d.slowSync) std::cout << "slow sync (everything compared)";
-        else std::cout << "incremental sync (only changes since the last session)";
-        std::cout << ", " << Count(d.sessions, "session") << "\n";
-        std::cout << "  PC -> phone:   " << d.sentAdded << " added, " << d.sentChanged << " changed, " << d.sentDeleted
-                  << " deleted\n";
-        std::cout << "  phone -> PC:   " << d.received << " written, " << d.deletedOnPc << " deleted";
-        if (d.matched > 0) std::cout << ", " << d.matched << " found equal on both sides";
-        std::cout << "\n";
-        std::cout << "  messages:      " << d.messagesToPhone << " to the phone (" << d.bytesToPhone << " bytes), "
-                  << d.messagesFromPhone << " from the phone (" << d.bytesFromPhone << " bytes)\n";
-        std::cout << "  anchor:        " << (d.anchor.empty() ? "(none)" : d.anchor) << "\n";
-        if (d.sentAdded + d.sentChanged + d.sentDeleted + d.received + d.deletedOnPc == 0 && !d.firstSync)
-            std::cout << "  nothing changed on either side\n";
-        for (const auto& f : d.written) std::cout << "  wrote          " << d.name << "/" << f << "\n";
-        for (const auto& f : d.removed) std::cout << "  removed        " << d.name << "/" << f << "\n";
-        for (const auto& c : d.conflicts) std::cout << "  conflict       " << c << "\n";
-        for (const auto& f : d.pending) std::cout << "  next session   " << d.name << "/" << f << "\n";
-        std::cout << "  store file:    " << d.storeFile.string() << "\n";
-        std::cout << "  index:         " << d.indexFile.string() << "\n";
-    }
+    for (const auto& d : result.datastores) PrintDatastoreText(d);
     std::cout << "\nsimulated phone: " << result.phoneState.string() << "\n";
 }
 
@@ -99,23 +27,7 @@ nlohmann::json ToJson(const DemoResult& result) {
                      {"ok", result.Ok()},
                      {"datastores", nlohmann::json::array()}};
     for (const auto& d : result.datastores) {
-        j["datastores"].push_back({{"name", d.name},
-                                   {"ok", d.ok},
-                                   {"error", d.error},
-                                   {"mode", d.slowSync ? "slow" : "incremental"},
-                                   {"firstSync", d.firstSync},
-                                   {"sessions", d.sessions},
-                                   {"sent", {{"added", d.sentAdded}, {"changed", d.sentChanged}, {"deleted", d.sentDeleted}}},
-                                   {"received", {{"written", d.received}, {"deleted", d.deletedOnPc}, {"matched", d.matched}}},
-                                   {"messages", {{"toPhone", d.messagesToPhone}, {"fromPhone", d.messagesFromPhone}}},
-                                   {"bytes", {{"toPhone", d.bytesToPhone}, {"fromPhone", d.bytesFromPhone}}},
-                                   {"anchor", d.anchor},
-                                   {"written", d.written},
-                                   {"removed", d.removed},
-                                   {"conflicts", d.conflicts},
-                                   {"pending", d.pending},
-                                   {"storeFile", d.storeFile.string()},
-                                   {"index", d.indexFile.string()}});
+        j["datastores"].push_back(DatastoreJson(d));
     }
     return j;
 }
@@ -125,9 +37,7 @@ nlohmann::json ToJson(const DemoResult& result) {
 int RunDemoCommand(const DemoOptions& options) {
     const std::filesystem::path data = std::filesystem::path(options.data.empty() ? std::string("syncml-demo") : options.data);
     ProgressView view;
-    DemoObserver observer;
-    observer.progress = [&view](const std::string& name, const SSyncMLProgress& p) { view.Report(name, p); };
-    observer.note = [&view](const std::string& line) { view.Note(line); };
+    DemoObserver observer = view.Observer();
     DemoResult result;
     std::string error;
     if (!RunDemo(data, observer, result, error)) {

@@ -16,6 +16,8 @@ using Action = std::function<int()>;
 void AddConvertCommand(CLI::App& app, Action& action);
 void AddSanCommand(CLI::App& app, Action& action);
 void AddStoreCommand(CLI::App& app, Action& action);
+// `sync` and `phone`: sessions with a phone over OBEX (cli/cmd_phone.cpp).
+void AddPhoneCommands(CLI::App& app, Action& action);
 
 // Options of the two session sub-commands, parsed whether or not an engine is built in.
 struct DemoOptions {

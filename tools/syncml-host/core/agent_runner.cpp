@@ -78,6 +78,7 @@ SessionOutcome AgentRunner::Run(const DatastoreInfo& datastore, CSyncMLDB_CT& st
     CSyncMLAgent_Recipient& agent = host->Agent();
     if (!agent.SetCallBack(&callbacks_)) return {false, false, "the transport was refused"};
     if (xmlCodec_) agent.SetXMLCodec();
+    if (prepare_) prepare_(agent, datastore);
     CSyncMLDB_CT& member = MemberOf(agent, datastore.kind);
     member = store;  // same class: MakeStore made the datastore's store class
     host->SetLastAnchor(store.GetLastAnchor());

@@ -89,10 +89,15 @@ public:
     AgentRunner(const Profile& profile, SSyncMLCallBack callbacks, bool xmlCodec);
     SessionOutcome Run(const DatastoreInfo& datastore, CSyncMLDB_CT& store) override;
 
+    // Called with each new agent before its session (addresses, a notification package).
+    using Prepare = std::function<void(CSyncMLAgent_Recipient& agent, const DatastoreInfo& datastore)>;
+    void SetPrepare(Prepare prepare) { prepare_ = std::move(prepare); }
+
 private:
     const Profile& profile_;
     SSyncMLCallBack callbacks_;
     bool xmlCodec_;
+    Prepare prepare_;
 };
 
 }  // namespace syncml::host

@@ -18,10 +18,6 @@ bool FolderIsEmpty(const fs::path& data) {
     return fs::is_directory(data, ec) && fs::directory_iterator(data, ec) == fs::directory_iterator();
 }
 
-void Add(std::vector<std::string>& to, const std::vector<std::string>& from) {
-    to.insert(to.end(), from.begin(), from.end());
-}
-
 // One datastore: a session, and a follow-up session when the first left
 // files that the phone does not have yet (after a slow sync the folder's
 // own items go out as additions of the next session).
@@ -66,24 +62,32 @@ void SyncWithPhone(const fs::path& data, const DatastoreInfo& datastore, const c
             r.error = "the simulated phone did not see the session complete";
             return;
         }
-        r.sentAdded += report.plan.added;
-        r.sentChanged += report.plan.modified;
-        r.sentDeleted += report.plan.deleted;
-        r.received += static_cast<int>(report.finish.written.size());
-        r.deletedOnPc += static_cast<int>(report.finish.removed.size());
-        r.matched += report.finish.matched;
-        Add(r.written, report.finish.written);
-        Add(r.removed, report.finish.removed);
-        Add(r.conflicts, report.finish.conflicts);
-        r.pending = report.finish.pending;
-        r.ok = true;
+        AddSessionReport(report, r);
         if (r.pending.empty()) break;
     }
     auto store = MakeStore(datastore.kind);
     if (store->Load() == 1) r.anchor = store->GetLastAnchor();
 }
 
+void Add(std::vector<std::string>& to, const std::vector<std::string>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
 }  // namespace
+
+void AddSessionReport(const DatastoreSyncReport& report, DemoDatastoreResult& r) {
+    r.sentAdded += report.plan.added;
+    r.sentChanged += report.plan.modified;
+    r.sentDeleted += report.plan.deleted;
+    r.received += static_cast<int>(report.finish.written.size());
+    r.deletedOnPc += static_cast<int>(report.finish.removed.size());
+    r.matched += report.finish.matched;
+    Add(r.written, report.finish.written);
+    Add(r.removed, report.finish.removed);
+    Add(r.conflicts, report.finish.conflicts);
+    r.pending = report.finish.pending;
+    r.ok = true;
+}
 
 bool DemoResult::Ok() const {
     for (const auto& d : datastores) {

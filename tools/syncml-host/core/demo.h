@@ -45,6 +45,10 @@ struct DemoObserver {
     std::function<void(const std::string& line)> note;  // one line per step
 };
 
+// Adds a good session's counts and file lists to a datastore's result (ok from then on).
+struct DatastoreSyncReport;
+void AddSessionReport(const DatastoreSyncReport& report, DemoDatastoreResult& result);
+
 // The file that keeps the simulated phone's state for a data folder.
 std::filesystem::path DemoPhoneStatePath(const std::filesystem::path& data);
 

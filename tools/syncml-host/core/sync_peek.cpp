@@ -5,58 +5,11 @@
 #include <cctype>
 #include <utility>
 
+#include "core/xml_scan.h"
 #include "syncml/convert.h"
 
 namespace syncml::host {
 namespace {
-
-using Range = std::pair<std::size_t, std::size_t>;  // [begin, end) within the text
-
-// The content of the first <tag>...</tag> inside `within`, or npos pair.
-// "<tag/>" counts as present and empty. Bounded by `within` throughout.
-bool FindElement(std::string_view xml, Range within, std::string_view tag, Range& inner) {
-    std::string open("<");  // built by appending: g++ 12 warns falsely on "<" + string
-    open.append(tag);
-    std::size_t pos = within.first;
-    while (pos < within.second) {
-        pos = xml.find(open, pos);
-        if (pos == std::string_view::npos || pos + open.size() >= within.second) return false;
-        const char next = xml[pos + open.size()];
-        if (next == '>' || next == ' ' || next == '/') break;
-        pos += open.size();  // a longer name with the same start
-    }
-    if (pos >= within.second) return false;
-    const std::size_t close = xml.find('>', pos);
-    if (close == std::string_view::npos || close >= within.second) return false;
-    if (xml[close - 1] == '/') {
-        inner = {close + 1, close + 1};
-        return true;
-    }
-    std::string end("</");
-    end.append(tag).append(">");
-    const std::size_t stop = xml.find(end, close + 1);
-    if (stop == std::string_view::npos || stop + end.size() > within.second) return false;
-    inner = {close + 1, stop};
-    return true;
-}
-
-std::string Trimmed(std::string_view xml, Range r) {
-    std::string_view s = xml.substr(r.first, r.second - r.first);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    if (s.size() >= 12 && s.substr(0, 9) == "<![CDATA[" && s.substr(s.size() - 3) == "]]>")
-        s = s.substr(9, s.size() - 12);
-    return std::string(s);
-}
-
-// The text at a path of elements (e.g. Target, LocURI) inside `within`; "" when absent.
-std::string TextAt(std::string_view xml, Range within, std::initializer_list<std::string_view> path) {
-    Range r = within;
-    for (std::string_view tag : path) {
-        if (!FindElement(xml, r, tag, r)) return "";
-    }
-    return Trimmed(xml, r);
-}
 
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -131,8 +84,8 @@ bool MessageBytes(WireCodec codec, const std::string& xml, std::string& bytes) {
 
 bool PeekMessage(std::string_view xml, MessagePeek& peek) {
     peek = {};
-    const Range all{0, xml.size()};
-    Range header, body;
+    const XmlRange all{0, xml.size()};
+    XmlRange header, body;
     if (!FindElement(xml, all, "SyncHdr", header)) return false;
     peek.verDtd = TextAt(xml, header, {"VerDTD"});
     peek.verProto = TextAt(xml, header, {"VerProto"});
@@ -141,13 +94,13 @@ bool PeekMessage(std::string_view xml, MessagePeek& peek) {
     peek.targetUri = TextAt(xml, header, {"Target", "LocURI"});
     peek.sourceUri = TextAt(xml, header, {"Source", "LocURI"});
     if (peek.msgId.empty()) return false;
-    Range cred;
+    XmlRange cred;
     if (FindElement(xml, header, "Cred", cred)) {
         peek.hasCred = true;
         peek.credType = TextAt(xml, cred, {"Meta", "Type"});
         peek.credData = TextAt(xml, cred, {"Data"});
     }
-    Range alert;
+    XmlRange alert;
     if (FindElement(xml, {header.second, xml.size()}, "SyncBody", body) && FindElement(xml, body, "Alert", alert)) {
         peek.hasAlert = true;
         peek.alertCmdId = TextAt(xml, alert, {"CmdID"});

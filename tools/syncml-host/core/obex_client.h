@@ -1,0 +1,78 @@
+// The PC's side of SyncML over OBEX: an OBEX client (openobex) that CONNECTs
+// to the phone's SyncML target, PUTs each message of the PC, GETs each
+// message of the phone and DISCONNECTs at the end. Every request after the
+// CONNECT carries the connection id the phone gave first; PUT and GET carry
+// the message's content type. A request that makes no progress for the
+// timeout, a dropped link or a body over the limit ends the link.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/obex_address.h"
+#include "core/obex_link.h"
+
+namespace syncml::host {
+
+inline constexpr std::string_view kSyncMLTarget = "SYNCML-SYNC";
+
+struct ObexLimits {
+    std::chrono::milliseconds timeout{30000};  // a request without progress for this long fails
+    std::size_t maxBody = 4u << 20;            // the largest body taken from the phone
+};
+
+class ObexClient {
+public:
+    explicit ObexClient(ObexLimits limits = {}) : limits_(limits) {}
+    ~ObexClient();
+    ObexClient(const ObexClient&) = delete;
+    ObexClient& operator=(const ObexClient&) = delete;
+
+    // Opens the link to `address` and connects to the SyncML target.
+    bool Connect(const ObexAddress& address, std::string& error);
+    // The same on a byte stream the caller opened; the client owns fd afterwards.
+    bool ConnectOnFd(int fd, std::string& error);
+
+    bool Put(std::string_view type, std::string_view body, std::string& error);
+    // The phone's next message; at most min(limit, maxBody) bytes are taken.
+    bool Get(std::string_view type, std::size_t limit, std::string& body, std::string& error);
+    // DISCONNECT while the link is up, then the link is closed. Safe to call twice.
+    void Disconnect();
+
+    bool Up() const { return up_; }
+    bool HasConnectionId() const { return hasId_; }
+    std::uint32_t ConnectionId() const { return connectionId_; }
+
+private:
+    struct Request {
+        int command = 0;
+        bool done = false;
+        bool linkLost = false;
+        bool garbled = false;
+        bool tooLarge = false;
+        bool streaming = false;
+        int response = 0;
+        std::size_t limit = 0;
+        std::string body;
+        std::string who;
+        bool hasId = false;
+        std::uint32_t id = 0;
+    };
+
+    bool Connected(std::string& error);
+    obex_object_t* NewRequest(int command, std::string_view type);
+    bool Run(obex_object_t* object, Request& request, std::string& error);
+    static void OnEvent(obex_t* handle, obex_object_t* object, int mode, int event, int command, int response);
+
+    ObexLimits limits_;
+    ObexLink link_;
+    Request* current_ = nullptr;
+    bool up_ = false;
+    bool hasId_ = false;
+    std::uint32_t connectionId_ = 0;
+};
+
+}  // namespace syncml::host

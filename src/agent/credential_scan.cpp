@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/diagnostic_files.h"
+#include "model/scanner.h"
 
 namespace syncml::agent {
 
@@ -23,10 +24,6 @@ struct Markup {
     bool empty = false;      // <name/>
     std::string_view local;  // the name without a name space prefix
 };
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 std::size_t PastOrEnd(std::string_view text, std::size_t from, std::string_view stop) {
     const std::size_t at = text.find(stop, from);
@@ -52,26 +49,19 @@ Markup ReadMarkup(std::string_view text, std::size_t at) {
     m.closing = i < text.size() && text[i] == '/';
     if (m.closing) ++i;
     const std::size_t name = i;
-    while (i < text.size() && !IsSpace(text[i]) && text[i] != '>' && text[i] != '/') ++i;
+    while (i < text.size() && !model::IsXmlSpace(text[i]) && text[i] != '>' && text[i] != '/') ++i;
     std::string_view qualified = text.substr(name, i - name);
     const std::size_t colon = qualified.rfind(':');
     m.local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
     m.element = !m.local.empty();
     // Attributes: a '>' inside a quoted value does not end the tag.
-    char quote = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            m.empty = !m.closing && i > at && text[i - 1] == '/';
-            m.end = i + 1;
-            return m;
-        }
+    const std::size_t gt = model::TagEnd(text, i);
+    if (gt == std::string_view::npos) {
+        m.end = text.size();
+        return m;
     }
-    m.end = text.size();
+    m.empty = !m.closing && gt > at && text[gt - 1] == '/';
+    m.end = gt + 1;
     return m;
 }
 
@@ -135,8 +125,8 @@ std::vector<std::string> CredentialSecrets(const std::string& xml) {
         if (data.empty()) continue;
         secrets.emplace_back(data);
         // The bytes inside white space and a CDATA section, as a binary copy holds them.
-        while (!data.empty() && IsSpace(data.front())) data.remove_prefix(1);
-        while (!data.empty() && IsSpace(data.back())) data.remove_suffix(1);
+        while (!data.empty() && model::IsXmlSpace(data.front())) data.remove_prefix(1);
+        while (!data.empty() && model::IsXmlSpace(data.back())) data.remove_suffix(1);
         if (data.size() >= 12 && data.substr(0, 9) == "<![CDATA[" && data.substr(data.size() - 3) == "]]>")
             data = data.substr(9, data.size() - 12);
         if (!data.empty() && data.size() != end - begin) secrets.emplace_back(data);

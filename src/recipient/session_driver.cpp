@@ -25,8 +25,7 @@ namespace {
 // Runs the session's two phases; an exception (memory running out inside the
 // standard library, say) ends the session as a failure instead of crossing
 // the exported API.
-template <class Agent>
-bool RunPhases(Agent& agent) {
+bool RunPhases(CSyncMLAgent_Recipient& agent) {
     try {
         return agent.Initialization() && agent.Synchronization();
     } catch (const std::bad_alloc&) {

@@ -127,6 +127,11 @@ protected:
     // applying them to the store (the probe copy of a server-phase reply).
     bool m_bApplyChanges = true;
 
+    // The CmdID of the PC's first command in a session. The datastore agents
+    // of one session with several datastores number their commands in ranges
+    // of their own, so that their commands share a message (CDS_Session_Server).
+    int m_nFirstCmdID = 1;
+
 protected:
     // Measures the probe copy of a server-phase reply (src/recipient/probe_meter.h).
     class ProbeMeter;

@@ -16,3 +16,4 @@
 #include "syncml/san.h"
 #include "syncml/convert.h"
 #include "syncml/credentials.h"
+#include "syncml/ds_session.h"

@@ -24,6 +24,13 @@ struct Access {
         if (agent.m_strLastFailure.empty()) agent.m_strLastFailure = error.Text();
         return 0;
     }
+    // The agent's receive buffer (made at four times its message size); n its size.
+    static unsigned char* ReceiveBuffer(CSyncMLAgent& agent, int& n) { return agent._PrepareRevBuf(n); }
+    // The peer's message size becomes the agent's (its buffers are made anew).
+    static void UsePeerMessageSize(CSyncMLAgent& agent, int size) {
+        agent.m_nMaxMsgSize = size;
+        agent._ResetBuf();
+    }
     // Forgets the last session's failure (a session starts).
     static void ClearFailure(CSyncMLAgent& agent) { agent.m_strLastFailure.clear(); }
 };

@@ -55,6 +55,11 @@ struct ServerPhasePolicy {
     // With nothing (more) to send the reply still carries a Sync, empty.
     bool emptySyncWhenDone = false;
     AddAddressing addressing = nullptr;
+    // Bytes of the message already taken by other datastores of the session
+    // (their commands share the message): the changes get the rest. With a
+    // share, a message with no room left for a change is no failure: the
+    // change waits for the next message.
+    int reservedBytes = 0;
 };
 
 // What differs between the loops of round trips.
@@ -75,6 +80,14 @@ struct RoundTripPolicy {
     std::function<int(unsigned char*, int, CSyncMLEmtSyncML&, bool&)> closingMessage;
     // The class and operation named in the log line of the idle bound.
     const char* logName = "";
+    // With Closing::UntilFinal: a Final answer of Statuses only ends the
+    // session (the phone owes nothing more). Off where another party decides
+    // that for the whole message (several datastores in one session).
+    bool endOnQuietFinal = true;
+    // Asked when the next message cannot be received: true when the session
+    // is over for good reasons (the message that ended it went out), so a
+    // loop whose package is complete ends well instead of failing.
+    std::function<bool()> sessionOver;
 };
 
 struct Cycle {
@@ -105,7 +118,7 @@ struct Cycle {
     // probe: all deletes first, then replaces, then adds, one kind per
     // message; Final when nothing more can be sent. 0 ends the session.
     static int SendNextBatch(Agent& a, CSyncMLEmtSyncML& probe, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,
-                             CSyncMLEmtSyncBody* out, bool& done, AddAddressing addressing);
+                             CSyncMLEmtSyncBody* out, bool& done, AddAddressing addressing, int reservedBytes = 0);
     static int SendPendingDeletes(Agent& a, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,
                                   Agent::ProbeMeter& meter, int& sent);
     static int SendPendingChanges(Agent& a, bool add, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,

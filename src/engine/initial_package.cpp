@@ -21,6 +21,8 @@ using recipient::ToInt;
 // Largest message size taken from a phone's header (16 MiB): the receive
 // buffer is made at four times it, so an absurd announcement is capped.
 constexpr int kLargestPeerMsgSize = 16 * 1024 * 1024;
+// The Alert of a client that asks to resume an interrupted session.
+constexpr int kResume = 225;
 
 // The XML of a Meta with every Meta start and end tag removed: the entries
 // (Anchor, Mem, ...) that the Status for the phone's sync Alert echoes back.
@@ -127,7 +129,7 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
     if (msg.body == nullptr) return Cycle::Fail(a, ErrorCode::kNotSyncML, "a first message without body");
     CSyncMLEmtSyncBody* out = reply.CreateSyncBody();
     if (out == nullptr) return 0;
-    a.m_nCmdID = 1;
+    a.m_nCmdID = a.m_nFirstCmdID;
 
     CSyncMLEmtSyncHdr* header = msg.header;
     a._AnswerCredentials(header, out, header->GetTarget() ? a.m_strLocalURI.c_str() : nullptr,
@@ -152,7 +154,11 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
     bool slow = false;
     if (CSyncMLEmtAlert* alert = msg.body->GetFirstAlert()) {
         const int code = ToInt(LeafText(alert->m_pData.get()).c_str());
-        a.m_nAlertCode = code < 200 || code > 223 ? 0 : code;
+        // A client asking to resume an interrupted session (225) is refused
+        // with 508 and a slow sync: nothing of an interrupted session is kept
+        // to resume from, and a slow sync loses nothing.
+        const bool resume = code == kResume;
+        a.m_nAlertCode = resume ? 201 : code < 200 || code > 223 ? 0 : code;
         if (a.m_nAlertCode == 0)
             return Cycle::Fail(a, ErrorCode::kNotSyncML, "a sync Alert with code " + std::to_string(code));
         if (CSyncMLEmtItem* item = alert->GetItem()) {
@@ -180,7 +186,7 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
                 echoed = MetaEntries(*meta);
             }
 
-            slow = a.m_bSlowSync || a.m_strPeerLastAnchor != a.m_strLastAnchor ||
+            slow = resume || a.m_bSlowSync || a.m_strPeerLastAnchor != a.m_strLastAnchor ||
                    (policy.pcAlerted && a.m_nAlertCode == 201);
             if (slow && a.m_pCurDB != nullptr) a.m_pCurDB->Reset();
 

@@ -27,7 +27,7 @@ bool CSyncMLAgent_Recipient::ProbeMeter::Exceeds() {
 }
 
 bool CSyncMLAgent_Recipient::ProbeMeter::_LinearExceeds() {
-    const long long limit = m_agent.m_nMaxMsgSize;
+    const long long limit = static_cast<long long>(m_agent.m_nMaxMsgSize) - m_reserved;
     switch (m_agent.m_nCodec) {
         case 1:
             return m_xmlLength > limit;
@@ -50,5 +50,5 @@ bool CSyncMLAgent_Recipient::ProbeMeter::_ExactExceeds() {
     const int size = xml != nullptr ? m_agent._CalMsgSize(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), length)
                                     : 0;
     if (size > 0 && size - length > stats.maxWireExcess) stats.maxWireExcess = size - length;
-    return size > m_agent.m_nMaxMsgSize;
+    return size > static_cast<long long>(m_agent.m_nMaxMsgSize) - m_reserved;
 }

@@ -42,14 +42,16 @@ inline constexpr int kWbxmlSlack = 16;
 
 class CSyncMLAgent_Recipient::ProbeMeter {
 public:
-    ProbeMeter(CSyncMLAgent_Recipient& agent, CSyncMLEmtSyncML& probe) : m_agent(agent), m_probe(probe) {}
+    // reserved: bytes of the message that other datastores' commands take.
+    ProbeMeter(CSyncMLAgent_Recipient& agent, CSyncMLEmtSyncML& probe, int reserved = 0)
+        : m_agent(agent), m_probe(probe), m_reserved(reserved) {}
 
     // Measures the probe as it stands (before the first candidate). False
     // when it cannot be generated.
     bool Start();
     // A command was appended to the probe.
     void Grow(CSyncMLEmt& added);
-    // Whether the probe's wire size exceeds m_nMaxMsgSize, exactly as
+    // Whether the probe's wire size exceeds m_nMaxMsgSize less the reserved bytes, exactly as
     // _CalMsgSize of the generated probe would tell.
     bool Exceeds();
 
@@ -60,4 +62,5 @@ private:
     CSyncMLAgent_Recipient& m_agent;
     CSyncMLEmtSyncML& m_probe;
     long long m_xmlLength = 0;
+    int m_reserved = 0;
 };

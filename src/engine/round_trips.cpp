@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "agent/diagnostic_files.h"
+#include "engine/access.h"
 #include "engine/cycle.h"
 #include "recipient/recipient_text.h"
 
@@ -69,7 +70,11 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
     for (;;) {
         unsigned char* buf = nullptr;
         int len = 0;
-        if (!Receive(a, buf, len)) return 0;
+        if (!Receive(a, buf, len)) {
+            if (!serverDone || !policy.sessionOver || !policy.sessionOver()) return 0;
+            Access::ClearFailure(a);  // not a failure: the session ended after the PC's package
+            return 1;
+        }
 
         bool final = false;
         bool refresh = false;
@@ -134,7 +139,7 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
                 // A Final answer that asks nothing of the phone (Statuses only)
                 // ends the session: the phone has nothing left to answer.
                 const CSyncMLEmtSyncBody* out = reply->GetSyncBody();
-                if (closingDone || (serverDone && out != nullptr && out->m_bFinal && AsksNothing(*out))) return 1;
+                if (closingDone || (policy.endOnQuietFinal && serverDone && out != nullptr && out->m_bFinal && AsksNothing(*out))) return 1;
                 break;
             }
         }

@@ -54,28 +54,30 @@ int Cycle::ServerPhase(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& 
     }
     a.m_statusWait.Add(a.m_nMsgID, a.m_nCmdID, "Sync", 200);
     ++a.m_nCmdID;
-    return SendNextBatch(a, *probe, sync, probeSync, out, done, policy.addressing);
+    return SendNextBatch(a, *probe, sync, probeSync, out, done, policy.addressing, policy.reservedBytes);
 }
 
 int Cycle::SendNextBatch(Agent& a, CSyncMLEmtSyncML& probe, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,
-                         CSyncMLEmtSyncBody* out, bool& done, AddAddressing addressing) {
-    Agent::ProbeMeter meter(a, probe);
+                         CSyncMLEmtSyncBody* out, bool& done, AddAddressing addressing, int reservedBytes) {
+    Agent::ProbeMeter meter(a, probe, reservedBytes);
     if (!meter.Start()) return 0;
     CSyncMLDB_CT* db = a.m_pCurDB;
     int sent = 0;
     // One kind per message; a kind with pending items but nothing sent would
-    // repeat for ever, so it ends the session (413).
+    // repeat for ever, so it ends the session (413) - unless other datastores
+    // took part of this message: then the next one has more room.
+    auto sentOrWaits = [&](const char* kind) { return sent > 0 || reservedBytes > 0 ? 1 : FailUnsendable(a, kind); };
     if (db->GetPreDelCount() > 0) {
         if (!SendPendingDeletes(a, sync, probeSync, meter, sent)) return 0;
-        return sent > 0 ? 1 : FailUnsendable(a, "Delete");
+        return sentOrWaits("Delete");
     }
     if (db->GetPreModifyCount() > 0) {
         if (!SendPendingChanges(a, false, sync, probeSync, meter, sent, addressing)) return 0;
-        return sent > 0 ? 1 : FailUnsendable(a, "Replace");
+        return sentOrWaits("Replace");
     }
     if (db->GetPreAddCount() > 0) {
         if (!SendPendingChanges(a, true, sync, probeSync, meter, sent, addressing)) return 0;
-        return sent > 0 ? 1 : FailUnsendable(a, "Add");
+        return sentOrWaits("Add");
     }
     // Only items still arriving from the phone or restored from the backup remain.
     out->m_bFinal = true;

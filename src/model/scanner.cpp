@@ -128,6 +128,7 @@ bool ChildScanner::NextTolerant(ChildElement& child) {
     if (empty) {
         child.content = {};
         pos_ = gt + 1;
+        child.whole = text_.substr(lt, pos_ - lt);
         done_ = false;
         return true;
     }
@@ -141,6 +142,7 @@ bool ChildScanner::NextTolerant(ChildElement& child) {
         if (close < text_.size() && text_[close] == '>') {
             child.content = text_.substr(gt + 1, end - gt - 1);
             pos_ = close + 1;
+            child.whole = text_.substr(lt, pos_ - lt);
             done_ = false;
             return true;
         }

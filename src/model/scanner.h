@@ -15,6 +15,7 @@ struct ChildElement {
     std::string_view content;  // bytes between the start tag and the end tag
     bool selfClosing = false;  // written "<Name/>": no content. Exact: only Final and MoreData,
                                // and the scan ends here
+    std::string_view whole;    // tolerant: the element from its '<' to the end of its end tag
 };
 
 // How the scanner reads. Exact is the rule of the exported GetChildEmt (kept for its callers);

@@ -5,10 +5,12 @@
 #include <cctype>
 #include <string>
 
+#include "profiles/server_devinf.h"
 #include "recipient/recipient_text.h"
 #include "syncml/agent_profiles.h"
 #include "syncml/elements.h"
 
+using syncml::profiles::XmlEscaped;
 using syncml::recipient::CmdIDOf;
 using syncml::recipient::LeafText;
 using syncml::recipient::LocURIOf;
@@ -20,18 +22,6 @@ namespace {
 constexpr int kSlowSync = 201;
 constexpr int kRefreshRequired = 508;
 constexpr int kNotFound = 404;
-
-// The formats given to a standard client instead of the entry points' older ones.
-struct FormatPair {
-    const char* older;
-    const char* olderVersion;
-    const char* current;
-    const char* currentVersion;
-};
-constexpr FormatPair kFormats[] = {
-    {"text/x-vcard", "2.1", "text/vcard", "3.0"},
-    {"text/x-vcalendar", "1.0", "text/calendar", "2.0"},
-};
 
 // The reply's Status answering the phone's command `cmdID` named `cmd`, or null.
 CSyncMLEmtStatus* StatusFor(CSyncMLEmtSyncBody& out, int cmdID, const char* cmd) {
@@ -52,23 +42,6 @@ CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncBody& out) {
         if (c != nullptr && c->m_pTag != nullptr && CxString(c->m_pTag) == "Alert") return static_cast<CSyncMLEmtAlert*>(c);
     }
     return nullptr;
-}
-
-// Text with the five XML special characters escaped.
-std::string Escaped(const CxString& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -92,12 +65,7 @@ int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncM
     // A standard client keeps contacts and events in the current formats; the
     // PC's items travel in them (the store keeps any bytes), so nothing is
     // converted on the way. The older type stays accepted (device information).
-    for (const FormatPair& f : kFormats) {
-        if (m_strCTType == f.older) {
-            m_strCTType = f.current;
-            m_strVerCT = f.currentVersion;
-        }
-    }
+    syncml::profiles::UseCurrentFormat(m_strCTType, m_strVerCT);
     // Decided by the Recipient before it answers: a slow sync when the anchors differ.
     const CxString lastAnchor = m_strLastAnchor;
     const bool slowBefore = m_bSlowSync;
@@ -136,8 +104,8 @@ int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncM
     if (CSyncMLEmtAlert* own = OwnAlert(*out)) {
         if (CSyncMLEmtItem* item = own->GetItem()) {
             std::string anchor;
-            if (!m_strLastAnchor.empty() && !m_strPeerLastAnchor.empty()) anchor = "<Last>" + Escaped(m_strLastAnchor) + "</Last>";
-            anchor += "<Next>" + Escaped(m_strPeerNextAnchor.empty() ? Make_Anchor(false) : m_strPeerNextAnchor) + "</Next>";
+            if (!m_strLastAnchor.empty() && !m_strPeerLastAnchor.empty()) anchor = "<Last>" + XmlEscaped(m_strLastAnchor) + "</Last>";
+            anchor += "<Next>" + XmlEscaped(m_strPeerNextAnchor.empty() ? Make_Anchor(false) : m_strPeerNextAnchor) + "</Next>";
             if (CSyncMLEmtMeta* meta = item->CreateMeta()) meta->AddMetInf("Anchor", anchor.c_str());
         }
     }
@@ -191,24 +159,6 @@ int CGenericDS_SyncML_Agent::GetDeviceInfo(CxString& devInf, CxString& contentTy
     const CxString& sourceRef = m_strServerDB.empty() ? m_strTargetDB : m_strServerDB;
     if (sourceRef.empty() || m_strCTType.empty()) return 0;
     const bool v12 = m_strVerProto.find("1.2") != CxString::npos || m_strVerDTD == "1.2";
-    const std::string type = "<CTType>" + Escaped(m_strCTType) + "</CTType><VerCT>" + Escaped(m_strVerCT) + "</VerCT>";
-    std::string older;  // also taken: the older format of the same content
-    for (const FormatPair& f : kFormats) {
-        if (m_strCTType == f.current) older = std::string("<CTType>") + f.older + "</CTType><VerCT>" + f.olderVersion + "</VerCT>";
-    }
-    devInf = "<DevInf xmlns=\"syncml:devinf\"><VerDTD>";
-    devInf += v12 ? "1.2" : "1.1";
-    devInf += "</VerDTD><Man>SyncML</Man><Mod>syncml-host</Mod><DevID>";
-    devInf += Escaped(m_strLocalURI.empty() ? CxString("syncml-host") : m_strLocalURI);
-    devInf += "</DevID><DevTyp>server</DevTyp><UTC></UTC><SupportLargeObjs></SupportLargeObjs>"
-              "<SupportNumberOfChanges></SupportNumberOfChanges><DataStore><SourceRef>";
-    devInf += Escaped(sourceRef);
-    devInf += "</SourceRef><Rx-Pref>" + type + "</Rx-Pref>";
-    if (!older.empty()) devInf += "<Rx>" + older + "</Rx>";
-    devInf += "<Tx-Pref>" + type + "</Tx-Pref>";
-    if (!older.empty()) devInf += "<Tx>" + older + "</Tx>";
-    devInf += "<SyncCap><SyncType>1</SyncType><SyncType>2</SyncType><SyncType>3</SyncType>"
-              "<SyncType>4</SyncType><SyncType>5</SyncType><SyncType>6</SyncType><SyncType>7</SyncType>"
-              "</SyncCap></DataStore></DevInf>";
+    devInf = syncml::profiles::ServerDevInf(v12, m_strLocalURI, {{sourceRef, m_strCTType, m_strVerCT}});
     return 1;
 }

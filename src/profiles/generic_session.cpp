@@ -4,22 +4,25 @@
 // Final read and answered until the phone's Final, a slow sync for a phone
 // that refuses the PC's Alert with 508, and idle rounds bounded.
 #include "engine/cycle.h"
+#include "profiles/generic_policy.h"
 #include "syncml/agent_profiles.h"
 
 using syncml::engine::Cycle;
 
-int CGenericDS_SyncML_Agent::Synchronization() {
-    syncml::engine::RoundTripPolicy policy;
-    policy.closing = syncml::engine::RoundTripPolicy::Closing::UntilFinal;
+syncml::engine::RoundTripPolicy syncml::profiles::GenericRoundTrips(CGenericDS_SyncML_Agent& agent) {
+    engine::RoundTripPolicy policy;
+    policy.closing = engine::RoundTripPolicy::Closing::UntilFinal;
     policy.serverPackageAfterClientFinal = true;
-    policy.maxIdleRounds = kMaxIdleRounds;
+    policy.maxIdleRounds = CGenericDS_SyncML_Agent::kMaxIdleRounds;
     policy.slowSyncOnRefresh = true;
-    policy.closingMessage = [this](unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
-        return ParseClosingMsg(buf, len, reply, done);
+    policy.closingMessage = [&agent](unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
+        return agent.ParseClosingMsg(buf, len, reply, done);
     };
     policy.logName = "CGenericDS_SyncML_Agent::Synchronization";
-    return Cycle::RoundTrips(*this, policy);
+    return policy;
 }
+
+int CGenericDS_SyncML_Agent::Synchronization() { return Cycle::RoundTrips(*this, syncml::profiles::GenericRoundTrips(*this)); }
 
 int CGenericDS_SyncML_Agent::ParseClosingMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
     syncml::engine::PeerMessage msg;

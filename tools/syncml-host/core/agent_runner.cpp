@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "syncml/agent_profiles.h"
+#include "syncml/ds_session.h"
 
 namespace syncml::host {
 namespace {
@@ -47,7 +48,7 @@ std::string Lower(std::string s) {
 const std::vector<Profile>& Profiles() {
     static const std::vector<Profile> table = {
         {"generic", "standard SyncML DS clients that open the session (SyncEvolution and the like)",
-         [] { return std::unique_ptr<HostAgent>(new ProfileAgent<CGenericDS_SyncML_Agent>()); }},
+         [] { return std::unique_ptr<HostAgent>(new ProfileAgent<CDS_Datastore_Agent>()); }, true},
         {"recipient", "the phone opens the session (SyncML DS client phones, the simulated phone)",
          [] { return std::unique_ptr<HostAgent>(new ProfileAgent<CSyncMLAgent_Recipient>()); }},
     };

@@ -71,6 +71,9 @@ struct Profile {
     const char* name;
     const char* description;
     std::function<std::unique_ptr<HostAgent>()> make;  // a new agent for one session
+    // Its agents are CDS_Datastore_Agents: `serve` runs a CDS_Session_Server
+    // session with one of them per datastore the client names.
+    bool datastoreAgents = false;
 };
 
 // The profiles of this build, the default first.

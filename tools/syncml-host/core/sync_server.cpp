@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/log_escape.h"
 #include "core/phone_channel.h"
@@ -20,6 +21,7 @@
 #include "core/serve_gate.h"
 #include "core/sync_peek.h"
 #include "syncml/data_folder.h"
+#include "syncml/ds_session.h"
 
 namespace syncml::host {
 namespace {
@@ -232,8 +234,21 @@ struct SyncServer::Impl {
                                        std::unique_lock<std::mutex>& lock, HttpAnswer& refusal,
                                        const std::function<HttpAnswer(int, const std::string&)>& reply);
     void RunSession(PhoneSession* session);
-    // The profile of one session: the server's, with its address and the credentials check when configured.
-    Profile SessionProfile(const PhoneSession& session);
+    // What became of one datastore of a session.
+    struct Served {
+        const DatastoreInfo* datastore = nullptr;
+        DatastoreSyncReport report;
+        std::string error;
+        bool ok = false;
+    };
+    // A session of a profile with datastore agents: every datastore the client names. true when all completed.
+    bool RunDatastores(PhoneSession* session, std::vector<Served>& served);
+    bool InSessionFolder(const PhoneSession& session, const DatastoreInfo& datastore, std::string& error,
+                         const std::function<bool()>& work);
+    void LogDatastore(const PhoneSession& session, const std::string& name, const Served& served);
+    // The profile of one session: the server's, with its address and, when
+    // configured and asked for, the credentials check.
+    Profile SessionProfile(const PhoneSession& session, bool checksCredentials);
 };
 
 HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
@@ -429,14 +444,14 @@ private:
     PhoneChannel& channel_;
 };
 
-Profile SyncServer::Impl::SessionProfile(const PhoneSession& session) {
+Profile SyncServer::Impl::SessionProfile(const PhoneSession& session, bool checksCredentials) {
     Profile out = *profile;
-    out.make = [this, base = profile, respUri = session.respUri, nonce = session.nonce,
-                device = session.device]() -> std::unique_ptr<HostAgent> {
+    out.make = [this, base = profile, respUri = session.respUri, nonce = session.nonce, device = session.device,
+                checksCredentials]() -> std::unique_ptr<HostAgent> {
         std::unique_ptr<HostAgent> agent = base->make();
         if (!agent) return agent;
         agent->Agent().SetRespURI(respUri.c_str());
-        if (config.user.empty()) return agent;
+        if (config.user.empty() || !checksCredentials) return agent;
         // The agent checks the credentials again, with the nonce they were made with.
         agent->Agent().SetAuthentication(config.user.c_str(), config.password.c_str(), config.auth);
         agent->Agent().SetAuthNonce(nonce.c_str());
@@ -447,48 +462,116 @@ Profile SyncServer::Impl::SessionProfile(const PhoneSession& session) {
     return out;
 }
 
-void SyncServer::Impl::RunSession(PhoneSession* session) {
-    const Profile sessionProfile = SessionProfile(*session);
-    ChannelRunner runner(sessionProfile, *session->channel, session->codec == WireCodec::Xml);
-    DatastoreSyncReport report;
-    std::string error;
-    bool ok = false;
-    if (config.perPhone) {
-        // This thread's stores live in the phone's own folder.
-        std::error_code ec;
-        const auto stores = std::filesystem::absolute(StoresFolder(session->data), ec);
-        if (!ec) MakePrivateFolders(stores, ec);
-        if (!ec) MakePrivateFolders(session->data / session->datastore->name, ec);
-        if (ec) {
-            error = "cannot create " + session->data.string() + ": " + ec.message();
-        } else {
-            SyncMLSetThreadDataFolder(stores.c_str());
-            ok = SyncDatastore(runner, session->data, *session->datastore, report, error);
-            SyncMLSetThreadDataFolder(nullptr);
-        }
-    } else {
-        ok = SyncDatastore(runner, config.data, *session->datastore, report, error);
+// Runs `work` with this thread's stores in the session's folder (with
+// perPhone, the phone's own); false with `error` when the folders cannot be made.
+bool SyncServer::Impl::InSessionFolder(const PhoneSession& session, const DatastoreInfo& datastore, std::string& error,
+                                       const std::function<bool()>& work) {
+    if (!config.perPhone) return work();
+    std::error_code ec;
+    const auto stores = std::filesystem::absolute(StoresFolder(session.data), ec);
+    if (!ec) MakePrivateFolders(stores, ec);
+    if (!ec) MakePrivateFolders(session.data / datastore.name, ec);
+    if (ec) {
+        error = "cannot create " + session.data.string() + ": " + ec.message();
+        return false;
     }
-    session->channel->End(false);  // no-op when the runner ended it; else the session never ran
+    SyncMLSetThreadDataFolder(stores.c_str());
+    const bool ok = work();
+    SyncMLSetThreadDataFolder(nullptr);
+    return ok;
+}
 
-    const auto traffic = session->channel->Traffic();
-    const double seconds = std::chrono::duration<double>(Clock::now() - session->start).count();
-    std::string result = ok ? "ok" : "failed";
-    if (!ok && session->channel->TimedOut()) {
+void SyncServer::Impl::LogDatastore(const PhoneSession& session, const std::string& name, const Served& served) {
+    const auto traffic = session.channel->Traffic();
+    const double seconds = std::chrono::duration<double>(Clock::now() - session.start).count();
+    const DatastoreSyncReport& report = served.report;
+    std::string result = served.ok ? "ok" : "failed";
+    if (!served.ok && session.channel->TimedOut()) {
         result += "(the phone stopped answering for " + std::to_string(config.idleTimeout.count() / 1000) + " s)";
-    } else if (!ok) {
-        result += "(" + LogText(error) + ")";
+    } else if (!served.ok) {
+        result += "(" + LogText(served.error) + ")";
     }
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.2fs", seconds);
-    Log("peer=" + session->peer + " datastore=" + session->datastore->name +
-        " mode=" + (report.outcome.slowSync ? "slow" : "two-way") + " result=" + result +
-        " sent=" + std::to_string(report.plan.added + report.plan.modified + report.plan.deleted) +
+    Log("peer=" + session.peer + " datastore=" + name + " mode=" + (report.outcome.slowSync ? "slow" : "two-way") +
+        " result=" + result + " sent=" + std::to_string(report.plan.added + report.plan.modified + report.plan.deleted) +
         " received=" + std::to_string(report.finish.written.size()) +
         " deleted=" + std::to_string(report.finish.removed.size()) +
         " conflicts=" + std::to_string(report.finish.conflicts.size()) + " messages=" +
         std::to_string(traffic.messagesIn) + "/" + std::to_string(traffic.messagesOut) + " bytes=" +
         std::to_string(traffic.bytesIn) + "/" + std::to_string(traffic.bytesOut) + " duration=" + duration);
+}
+
+// One agent of the session's profile for a datastore; with the first datastore
+// served (whose answer carries the header Status) it checks the credentials.
+bool SyncServer::Impl::RunDatastores(PhoneSession* session, std::vector<Served>& served) {
+    SSyncMLCallBack transport = session->channel->CallBack();
+    CDS_Session_Server server;
+    if (!server.SetCallBack(&transport)) return false;
+    if (session->codec == WireCodec::Xml) server.SetXMLCodec();
+    if (!server.Begin()) {
+        served.push_back({session->datastore, {}, server.GetLastErrorText(), false});
+        return false;
+    }
+    const int count = server.GetDatastoreCount();
+    served.resize(static_cast<std::size_t>(count));
+    std::vector<std::thread> threads;
+    bool first = true;
+    for (int i = 0; i < count; ++i) {
+        const DatastoreInfo* datastore = DatastoreForUri(server.GetDatastoreURI(i));
+        // Two names of one datastore would share its folder and store: the later one is not served.
+        const bool twice = std::any_of(served.begin(), served.end(), [&](const Served& s) { return s.datastore == datastore; });
+        if (datastore == nullptr || twice) {
+            server.Detach(i);
+            continue;
+        }
+        served[static_cast<std::size_t>(i)].datastore = datastore;
+        const Profile profile = SessionProfile(*session, first);
+        first = false;
+        threads.emplace_back([this, session, &server, &served, &transport, profile, i] {
+            Served& mine = served[static_cast<std::size_t>(i)];
+            AgentRunner runner(profile, transport, session->codec == WireCodec::Xml);
+            runner.SetPrepare([&server, i](CSyncMLAgent_Recipient& agent, const DatastoreInfo&) {
+                if (auto* own = dynamic_cast<CDS_Datastore_Agent*>(&agent)) server.Attach(i, *own);
+            });
+            mine.ok = InSessionFolder(*session, *mine.datastore, mine.error, [&] {
+                return SyncDatastore(runner, session->data, *mine.datastore, mine.report, mine.error);
+            });
+            server.Detach(i);
+        });
+    }
+    bool ok = server.Run() == 1;
+    // The agents are done: a late message of the phone is answered at once,
+    // while the datastores' folders are written.
+    session->channel->End(ok);
+    for (std::thread& t : threads) t.join();
+    for (Served& s : served) {
+        if (s.datastore == nullptr) continue;
+        ok = ok && s.ok;
+        if (!s.ok && s.error.empty()) s.error = server.GetLastErrorText();
+    }
+    std::erase_if(served, [](const Served& s) { return s.datastore == nullptr; });
+    return ok;
+}
+
+void SyncServer::Impl::RunSession(PhoneSession* session) {
+    std::vector<Served> served;
+    bool ok = false;
+    if (profile->datastoreAgents) {
+        ok = RunDatastores(session, served);
+    } else {
+        // One datastore, the agent on the client's transport.
+        const Profile sessionProfile = SessionProfile(*session, true);
+        ChannelRunner runner(sessionProfile, *session->channel, session->codec == WireCodec::Xml);
+        Served one{session->datastore, {}, {}, false};
+        one.ok = InSessionFolder(*session, *session->datastore, one.error, [&] {
+            return SyncDatastore(runner, session->data, *session->datastore, one.report, one.error);
+        });
+        ok = one.ok;
+        served.push_back(std::move(one));
+    }
+    session->channel->End(false);  // no-op when the runner ended it; else the session never ran
+    for (const Served& s : served) LogDatastore(*session, s.datastore ? s.datastore->name : "-", s);
 
     std::lock_guard lock(mutex);
     // Only a session that ended well has a closing message to acknowledge; a

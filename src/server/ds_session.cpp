@@ -1,0 +1,378 @@
+// CDS_Session_Server: the transport of a session with several datastores.
+// The client's message is split into the part of each datastore (its Alert,
+// Sync and Map, the Statuses for its commands, the header for all); each part
+// goes to the datastore's agent in turn, and the agents' answers go out as one
+// message: the first agent's header and header Status, then every agent's
+// commands, Final when every agent's answer was. An agent's changes get the
+// room of the message that the agents before it left.
+#include "syncml/ds_session.h"
+
+#include <algorithm>
+
+#include "engine/access.h"
+#include "engine/probe_meter.h"
+#include "server/ds_lane.h"
+#include "server/ds_message.h"
+
+using syncml::engine::Access;
+using syncml::server::Lane;
+using syncml::server::MessageCommand;
+using syncml::server::MessageParts;
+using syncml::server::Shared;
+
+namespace {
+
+// Largest message size taken from a client's header (the receive buffer is four times it).
+constexpr int kLargestPeerMsgSize = 16 * 1024 * 1024;
+// Rounds in a row in which neither side gets on before the session fails.
+constexpr int kMaxIdleRounds = CGenericDS_SyncML_Agent::kMaxIdleRounds;
+constexpr int kNotFound = 404;
+
+// The Alerts that name a datastore to synchronise (225: resume a session).
+bool IsSyncAlertCode(int code) { return (code >= 200 && code <= 210) || code == 225; }
+
+// True when the client's message only answers and waits (Statuses and Alert 222).
+bool ClientIdle(const MessageParts& msg) {
+    if (msg.final) return false;
+    return std::all_of(msg.commands.begin(), msg.commands.end(), [](const MessageCommand& cmd) {
+        return cmd.name == "Status" || (cmd.name == "Alert" && cmd.alertCode == 222);
+    });
+}
+
+}  // namespace
+
+struct CDS_Session_Server::Impl {
+    Shared shared;
+    // The client's side of the transport: receive buffer, WBXML, the size check, diagnostics dumps.
+    CSyncMLAgent_Recipient wire;
+    std::string failure;
+    bool haveTransport = false;
+    bool begun = false;
+    int ownCmdID = syncml::server::kMaxDatastores * syncml::server::kCmdIDSpan + 1;
+
+    int Fail(const std::string& why) {
+        std::lock_guard lock(shared.mutex);
+        if (failure.empty()) failure = why;
+        shared.closed = true;
+        shared.cv.notify_all();
+        return 0;
+    }
+    bool Closed() {
+        std::lock_guard lock(shared.mutex);
+        return shared.closed;
+    }
+    // The client's next message as XML text; false when none arrived.
+    bool Receive(std::string& xml, std::string* raw);
+    // The datastore a command names, or -1.
+    int LaneFor(const std::string& target) const;
+    int RunMulti();
+    // One round: the client's message to every datastore, their answers out as one.
+    // 1 go on, 0 failed, 2 the session is over.
+    int Round(const std::string& xml, int& idle);
+};
+
+bool CDS_Session_Server::Impl::Receive(std::string& xml, std::string* raw) {
+    int n = 0;
+    unsigned char* buf = Access::ReceiveBuffer(wire, n);
+    if (buf == nullptr) return false;
+    if (raw == nullptr) {
+        if (!wire.ReadMsg(buf, n)) return false;
+        xml.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+        return true;
+    }
+    // The first message is also kept as received: with one datastore its agent reads it itself.
+    SSyncMLCallBack keep = shared.host;
+    struct Capture {
+        SSyncMLCallBack host;
+        std::string* raw;
+    } capture{shared.host, raw};
+    keep.m_pParam = &capture;
+    keep.m_pReceCallBack = [](void* param, unsigned char* b, int* len, const char* type) {
+        auto& c = *static_cast<Capture*>(param);
+        const int ok = c.host.m_pReceCallBack(c.host.m_pParam, b, len, type);
+        if (ok && len != nullptr && *len > 0) c.raw->assign(reinterpret_cast<const char*>(b), static_cast<std::size_t>(*len));
+        return ok;
+    };
+    keep.m_pSendCallBack = [](void* param, unsigned char* d, int len, const char* type) {
+        auto& c = *static_cast<Capture*>(param);
+        return c.host.m_pSendCallBack(c.host.m_pParam, d, len, type);
+    };
+    keep.m_pProgressCallBack = nullptr;
+    keep.m_pAbortCallBack = nullptr;
+    wire.SetCallBack(&keep);
+    const bool ok = wire.ReadMsg(buf, n) != 0;
+    wire.SetCallBack(&shared.host);
+    if (!ok) return false;
+    xml.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+    return true;
+}
+
+int CDS_Session_Server::Impl::LaneFor(const std::string& target) const {
+    for (const auto& lane : shared.lanes) {
+        if (lane->uri == target) return lane->index;
+    }
+    return -1;
+}
+
+CDS_Session_Server::CDS_Session_Server() : m_pImpl(std::make_unique<Impl>()) {}
+
+CDS_Session_Server::~CDS_Session_Server() = default;
+
+int CDS_Session_Server::SetCallBack(SSyncMLCallBack* callBack) {
+    if (callBack == nullptr || callBack->m_pParam == nullptr || callBack->m_pSendCallBack == nullptr ||
+        callBack->m_pReceCallBack == nullptr)
+        return 0;
+    m_pImpl->shared.host = *callBack;
+    m_pImpl->haveTransport = m_pImpl->wire.SetCallBack(callBack) != 0;
+    return m_pImpl->haveTransport ? 1 : 0;
+}
+
+void CDS_Session_Server::SetXMLCodec() {
+    m_pImpl->shared.xml = true;
+    m_pImpl->wire.SetXMLCodec();
+}
+
+int CDS_Session_Server::Begin() {
+    Impl& s = *m_pImpl;
+    if (!s.haveTransport || s.begun) return s.Fail("no transport, or the session has begun already");
+    s.begun = true;
+    std::string xml, raw;
+    if (!s.Receive(xml, &raw)) {
+        const char* why = s.wire.GetLastErrorText();
+        return s.Fail(why != nullptr && *why != 0 ? why : "no first message arrived");
+    }
+    MessageParts msg;
+    if (!syncml::server::ReadMessage(xml, msg)) return s.Fail("the client's first message is not SyncML");
+    if (msg.maxMsgSize > 0) Access::UsePeerMessageSize(s.wire, std::min(msg.maxMsgSize, kLargestPeerMsgSize));
+    for (const MessageCommand& cmd : msg.commands) {
+        if (cmd.name != "Alert" || !IsSyncAlertCode(cmd.alertCode) || cmd.target.empty()) continue;
+        if (s.LaneFor(cmd.target) != -1 || s.shared.lanes.size() >= syncml::server::kMaxDatastores) continue;
+        auto lane = std::make_unique<Lane>();
+        lane->shared = &s.shared;
+        lane->index = static_cast<int>(s.shared.lanes.size());
+        lane->uri = cmd.target;
+        s.shared.lanes.push_back(std::move(lane));
+    }
+    if (s.shared.lanes.empty()) return s.Fail("the client's first message names no datastore");
+    s.shared.multi = s.shared.lanes.size() > 1;
+    s.shared.firstMessage = s.shared.multi ? xml : raw;
+    return 1;
+}
+
+int CDS_Session_Server::GetDatastoreCount() const { return static_cast<int>(m_pImpl->shared.lanes.size()); }
+
+const char* CDS_Session_Server::GetDatastoreURI(int i) const {
+    const auto& lanes = m_pImpl->shared.lanes;
+    return i >= 0 && i < static_cast<int>(lanes.size()) ? lanes[static_cast<std::size_t>(i)]->uri.c_str() : "";
+}
+
+int CDS_Session_Server::Attach(int i, CDS_Datastore_Agent& agent) {
+    Shared& s = m_pImpl->shared;
+    std::lock_guard lock(s.mutex);
+    if (i < 0 || i >= static_cast<int>(s.lanes.size())) return 0;
+    Lane& lane = *s.lanes[static_cast<std::size_t>(i)];
+    if (lane.decided) return 0;
+    lane.decided = true;
+    lane.agent = &agent;
+    agent.m_pLane = &lane;
+    SSyncMLCallBack cb = syncml::server::LaneCallBack(lane);
+    agent.SetCallBack(&cb);
+    if (s.multi) {
+        // The agents' answers are joined as text, and the datastores number their commands apart.
+        agent.SetXMLCodec();
+        agent.m_nFirstCmdID = i * syncml::server::kCmdIDSpan + 1;
+    } else if (s.xml) {
+        agent.SetXMLCodec();
+    }
+    s.cv.notify_all();
+    return 1;
+}
+
+void CDS_Session_Server::Detach(int i) {
+    Shared& s = m_pImpl->shared;
+    std::lock_guard lock(s.mutex);
+    if (i < 0 || i >= static_cast<int>(s.lanes.size())) return;
+    Lane& lane = *s.lanes[static_cast<std::size_t>(i)];
+    if (lane.agent != nullptr && !lane.ended) {
+        // Its entry point returned without running the session (no store, say).
+        lane.ended = true;
+        lane.ok = false;
+        if (lane.failure.empty()) lane.failure = "the agent of datastore " + lane.uri + " did not run";
+    }
+    // The agent itself may be gone by now: it is never looked at again.
+    lane.decided = true;
+    s.cv.notify_all();
+}
+
+int CDS_Session_Server::Run() {
+    Impl& s = *m_pImpl;
+    if (!s.begun || s.shared.lanes.empty()) return s.Fail("the session has not begun");
+    {
+        // Every datastore is attached (and its agent waits for its part) or left out.
+        std::unique_lock lock(s.shared.mutex);
+        s.shared.cv.wait(lock, [&] {
+            if (s.shared.closed) return true;
+            return std::all_of(s.shared.lanes.begin(), s.shared.lanes.end(), [](const auto& lane) {
+                return lane->decided && (lane->agent == nullptr || lane->ended || lane->started);
+            });
+        });
+        if (s.shared.closed) return 0;
+        const bool any = std::any_of(s.shared.lanes.begin(), s.shared.lanes.end(),
+                                     [](const auto& lane) { return lane->agent != nullptr; });
+        if (!any) {
+            lock.unlock();
+            return s.Fail("no datastore of the session is served");
+        }
+    }
+    int result = s.shared.multi ? s.RunMulti() : 1;
+    std::unique_lock lock(s.shared.mutex);
+    if (!s.shared.multi) {
+        s.shared.cv.wait(lock, [&] { return s.shared.closed || s.shared.lanes.front()->ended; });
+    }
+    for (const auto& lane : s.shared.lanes) {
+        if (lane->agent == nullptr) continue;
+        if (!lane->ended || !lane->ok) {
+            result = 0;
+            if (s.failure.empty()) s.failure = lane->uri + ": " + (lane->failure.empty() ? "did not complete" : lane->failure);
+        }
+    }
+    return result;
+}
+
+int CDS_Session_Server::Impl::RunMulti() {
+    std::string xml = shared.firstMessage;
+    int idle = 0;
+    for (;;) {
+        const int round = Round(xml, idle);
+        if (round != 1) return round == 2 ? 1 : 0;
+        if (shared.host.m_pAbortCallBack != nullptr && shared.host.m_pAbortCallBack(shared.host.m_pParam) != 0)
+            return Fail("the session was aborted");
+        if (!Receive(xml, nullptr)) {
+            const char* why = wire.GetLastErrorText();
+            return Fail(why != nullptr && *why != 0 ? why : "the client's next message did not arrive");
+        }
+    }
+}
+
+int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
+    MessageParts msg;
+    if (!syncml::server::ReadMessage(xml, msg)) return Fail("a message of the client is not SyncML");
+
+    std::vector<Lane*> active;
+    {
+        std::lock_guard lock(shared.mutex);
+        for (const auto& lane : shared.lanes) {
+            if (lane->Active()) active.push_back(lane.get());
+        }
+    }
+    if (active.empty()) return 2;
+    Lane* const header = active.front();
+
+    // Each command to the datastore it belongs to; those of datastores not
+    // served (or no longer running) are answered here.
+    std::vector<std::vector<const MessageCommand*>> parts(shared.lanes.size());
+    std::vector<const MessageCommand*> unserved;
+    for (const MessageCommand& cmd : msg.commands) {
+        if (cmd.name == "Status") {
+            if (cmd.cmdRef == 0) {
+                for (Lane* lane : active) parts[static_cast<std::size_t>(lane->index)].push_back(&cmd);
+                continue;
+            }
+            const int k = cmd.cmdRef / syncml::server::kCmdIDSpan;
+            if (k < static_cast<int>(parts.size())) parts[static_cast<std::size_t>(k)].push_back(&cmd);
+            continue;  // a Status for the server's own answers asks nothing
+        }
+        const bool addressed = cmd.name == "Sync" || cmd.name == "Map" || (cmd.name == "Alert" && !cmd.target.empty());
+        if (!addressed) {
+            parts[static_cast<std::size_t>(header->index)].push_back(&cmd);
+            continue;
+        }
+        const int k = LaneFor(cmd.target);
+        const bool running = k >= 0 && std::find(active.begin(), active.end(), shared.lanes[static_cast<std::size_t>(k)].get()) != active.end();
+        if (running) {
+            parts[static_cast<std::size_t>(k)].push_back(&cmd);
+        } else {
+            unserved.push_back(&cmd);
+        }
+    }
+
+    std::vector<std::string> answers;  // kept: the joined parts point into them
+    answers.reserve(active.size());
+    std::string head, tail, body;
+    bool final = true;
+    bool quiet = true;
+    bool any = false;
+    for (Lane* lane : active) {
+        {
+            std::unique_lock lock(shared.mutex);
+            // The WBXML of the joined message may exceed its text by a few bytes.
+            lane->reserved = syncml::recipient::kWbxmlSlack + static_cast<int>(body.size());
+            lane->inbox = syncml::server::Compose(msg, parts[static_cast<std::size_t>(lane->index)]);
+            lane->hasInbox = true;
+            shared.cv.notify_all();
+            shared.cv.wait(lock, [&] { return lane->hasOutbox || lane->ended || shared.closed; });
+            if (shared.closed) return 0;
+            if (!lane->hasOutbox) {
+                if (lane->ok) continue;  // its session ended without a word: it had nothing more to say
+                lock.unlock();
+                return Fail(lane->uri + ": " + lane->failure);
+            }
+            answers.push_back(std::move(lane->outbox));
+            lane->hasOutbox = false;
+        }
+        MessageParts answer;
+        if (!syncml::server::ReadMessage(answers.back(), answer)) return Fail("an answer of datastore " + lane->uri + " is not SyncML");
+        if (!any) {
+            head = std::string(answer.head);
+            tail = std::string(answer.tail);
+        }
+        for (const MessageCommand& cmd : answer.commands) {
+            if (any && syncml::server::IsHeaderStatus(cmd)) continue;
+            body.append(cmd.text);
+            quiet = quiet && cmd.name == "Status";
+        }
+        final = final && answer.final;
+        any = true;
+    }
+    if (!any) return 2;  // every agent ended: nothing more to answer
+    for (const MessageCommand* cmd : unserved) body += syncml::server::StatusText(ownCmdID++, msg.msgID, *cmd, kNotFound);
+
+    std::string out = head + body + (final ? "<Final/>" : "") + tail;
+    if (!wire.WriteMsg(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()))) {
+        const char* why = wire.GetLastErrorText();
+        return Fail(why != nullptr && *why != 0 ? why : "the answer could not be sent");
+    }
+
+    // Each agent now waits for its next part or has ended.
+    std::unique_lock lock(shared.mutex);
+    shared.cv.wait(lock, [&] {
+        return shared.closed || std::all_of(active.begin(), active.end(), [](Lane* l) { return l->waiting || l->ended; });
+    });
+    if (shared.closed) return 0;
+    for (Lane* lane : active) {
+        if (lane->ended && !lane->ok) {
+            lock.unlock();
+            return Fail(lane->uri + ": " + lane->failure);
+        }
+    }
+    if (final && quiet) {
+        // The answer asks nothing of the client: the session is over.
+        shared.over = true;
+        shared.cv.notify_all();
+        shared.cv.wait(lock, [&] {
+            return shared.closed || std::all_of(active.begin(), active.end(), [](Lane* l) { return l->ended; });
+        });
+        return 2;
+    }
+    if (std::all_of(active.begin(), active.end(), [](Lane* l) { return l->ended; })) return 2;
+    idle = ClientIdle(msg) && quiet ? idle + 1 : 0;
+    if (idle > kMaxIdleRounds) {
+        lock.unlock();
+        return Fail(std::to_string(idle) + " rounds in a row without progress");
+    }
+    return 1;
+}
+
+void CDS_Session_Server::Stop() { m_pImpl->Fail("the session was stopped"); }
+
+const char* CDS_Session_Server::GetLastErrorText() const { return m_pImpl->failure.c_str(); }

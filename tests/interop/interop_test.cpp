@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <ostream>
 #include <string>
@@ -363,5 +364,66 @@ TEST_F(Interop, KilledClientRecoversWithoutDuplicates) {
     Sync(run, "follow-up session");
     ExpectInStep(k, "after recovering from the interruption", 302);
 }
+
+}  // namespace
+
+namespace {
+
+// Contacts, calendar and notes in one session: the normal case for a phone.
+class SeveralDatastores : public Interop, public ::testing::WithParamInterface<bool> {
+protected:
+    static constexpr const Kind* kKinds[] = {&kContacts, &kEvents, &kNotes};
+    fs::path PhoneFolder(const Kind& k) const { return phone_ / k.folder; }
+    ClientRun RunAll(const std::string& mode = {}) const {
+        ClientRun run;
+        run.home = root_ / "client";
+        run.wbxml = GetParam();
+        run.mode = mode;
+        for (const Kind* k : kKinds) run.sources.push_back(std::string(k->store) + ":" + PhoneFolder(*k).string() + ":" + k->folder);
+        return run;
+    }
+    void ExpectAllInStep(const char* step, const std::map<const Kind*, std::size_t>& expected) {
+        for (const Kind* k : kKinds) {
+            EXPECT_EQ(CompareFolders(k->kind, PhoneFolder(*k), PcFolder(*k)), "") << step << ": " << k->name;
+            EXPECT_EQ(Files(PcFolder(*k)).size(), expected.at(k)) << step << ": " << k->name;
+        }
+    }
+};
+
+TEST_P(SeveralDatastores, ConvergeInOneSessionEach) {
+    for (const Kind* k : kKinds) {
+        fs::create_directories(PcFolder(*k));
+        fs::create_directories(PhoneFolder(*k));
+    }
+    Write(PcFolder(kContacts) / "pc1.vcf", MakeItem(kContacts, "pc1"));
+    Write(PcFolder(kContacts) / "pc2.vcf", MakeItem(kContacts, "pc2"));
+    Write(PcFolder(kEvents) / "pc1.ics", MakeItem(kEvents, "pc1"));
+    Write(PcFolder(kNotes) / "markup.txt", "Note with ]]> and <b>bold</b> & more\n");
+    Write(PhoneFolder(kContacts) / "ph1", MakeItem(kContacts, "ph1"));
+    Write(PhoneFolder(kEvents) / "ph1", MakeItem(kEvents, "ph1"));
+    Write(PhoneFolder(kEvents) / "ph2", MakeItem(kEvents, "ph2"));
+    Write(PcFolder(kNotes) / "empty.txt", "");
+    Write(PhoneFolder(kNotes) / "ph1", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln ]]> <i>x</i> &amp;\n");
+    Write(PhoneFolder(kNotes) / "ph2", MakeItem(kNotes, "ph2"));
+    StartServer();
+
+    Sync(RunAll("slow"), "first slow sync of three datastores");
+    Sync(RunAll(), "follow-up");
+    ExpectAllInStep("after the first syncs", {{&kContacts, 3}, {&kEvents, 3}, {&kNotes, 4}});
+    const std::string log = server_.Log();
+    for (const Kind* k : kKinds) {
+        EXPECT_NE(log.find(std::string("datastore=") + k->folder + " mode=slow result=ok"), std::string::npos) << log;
+    }
+
+    // Changes on both sides of two datastores, none in the third.
+    Write(PhoneFolder(kContacts) / "ph3", MakeItem(kContacts, "ph3"));
+    fs::remove(FileWith(PcFolder(kNotes), "]]>"));
+    Write(FileWith(PcFolder(kEvents), "Meeting pc1"), MakeItem(kEvents, "pc1", 1));
+    Sync(RunAll(), "changes in two datastores");
+    ExpectAllInStep("after the changes", {{&kContacts, 4}, {&kEvents, 3}, {&kNotes, 3}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, SeveralDatastores, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WBXML" : "XML"; });
 
 }  // namespace

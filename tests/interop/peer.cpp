@@ -129,10 +129,17 @@ std::string ServeProcess::Log() const {
 
 ClientResult RunClient(const ClientRun& run, const std::string& url) {
     std::filesystem::create_directories(run.home);
-    std::filesystem::create_directories(run.dir);
-    std::vector<std::string> argv = {ClientLauncher(), "--home", run.home.string(), "--url", url, "--dir",
-                                     run.dir.string(), "--store", run.store, "--uri", run.uri,
-                                     "--wbxml", run.wbxml ? "1" : "0", "--retry", "20"};
+    std::vector<std::string> argv;
+    if (run.sources.empty()) {
+        std::filesystem::create_directories(run.dir);
+        argv = {ClientLauncher(), "--home", run.home.string(), "--url", url, "--dir", run.dir.string(),
+                "--store", run.store, "--uri", run.uri};
+    } else {
+        argv = {(std::filesystem::path(ClientLauncher()).parent_path() / "se-multi").string(), "--home",
+                run.home.string(), "--url", url};
+        for (const std::string& source : run.sources) argv.insert(argv.end(), {"--source", source});
+    }
+    argv.insert(argv.end(), {"--wbxml", run.wbxml ? "1" : "0", "--retry", "20"});
     if (!run.mode.empty()) argv.insert(argv.end(), {"--sync", run.mode});
     if (run.maxMsg > 0) argv.insert(argv.end(), {"--max-msg", std::to_string(run.maxMsg)});
     if (run.maxObj > 0) argv.insert(argv.end(), {"--max-obj", std::to_string(run.maxObj)});

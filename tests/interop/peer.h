@@ -58,6 +58,9 @@ struct ClientRun {
     // Called every 50 ms while the client runs; true kills the client (its
     // whole process group) at once.
     std::function<bool()> killWhen;
+    // Several datastores in one session (the se-multi launcher beside
+    // se-client): "STORE:FOLDER:URI" each; dir, store and uri are then unused.
+    std::vector<std::string> sources;
 };
 
 struct ClientResult {

@@ -68,6 +68,11 @@ void PhoneChannel::Close() {
     cv_.notify_all();
 }
 
+bool PhoneChannel::Closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
 bool PhoneChannel::TimedOut() const {
     std::lock_guard lock(mutex_);
     return timedOut_;

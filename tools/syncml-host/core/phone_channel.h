@@ -40,6 +40,7 @@ public:
     bool EndedOk() const;
     // The server stops: a waiting Take gives up at once.
     void Close();
+    bool Closed() const;
 
     bool TimedOut() const;
     struct Counts {

@@ -32,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kReplyLimit{120000};
 // How long a new session waits for the previous one to write its folder.
 constexpr std::chrono::milliseconds kFinishLimit{10000};
+// How long a phone's new session waits for the phone's previous one to end by
+// itself before that one is ended as a given-up session.
+constexpr std::chrono::milliseconds kGiveUpGrace{1000};
 // Most ended sessions whose closing messages are still acknowledged.
 constexpr std::size_t kFinishedKept = 4096;
 // The largest body taken where no session is (a session's first message).
@@ -364,29 +367,42 @@ std::shared_ptr<PhoneChannel> SyncServer::Impl::Open(const HttpPost& post, const
                                                      HttpAnswer& refusal,
                                                      const std::function<HttpAnswer(int, const std::string&)>& reply) {
     const std::string key = peek.sourceUri + "\n" + peek.sessionId;
-    // A session of the same phone and SessionID that still runs is not ended
-    // by a message from outside its address; one whose agent is done only
-    // writes its folder and is waited for.
-    cv.wait_for(lock, kFinishLimit, [&] {
-        PhoneSession* same = WithKey(key);
-        return stopping || same == nullptr || !same->channel->Ended();
-    });
-    if (WithKey(key) != nullptr) {
+    // A session in the way (of this phone, or on the folder or place the new
+    // one needs) that is done only writes its folder: it is waited for. One
+    // that still runs gets a moment, as its last answer may just have gone
+    // out. After that, a session of the same phone under another SessionID was
+    // given up by the phone (a phone opens a new session only when it is done
+    // with its last one): it ends as a failure, nothing of it committed, and
+    // the new session goes on. One under the same SessionID is not ended by a
+    // message from outside its address (a replayed first message, say).
+    const auto start = Clock::now();
+    bool gaveUp = false;
+    for (;;) {
+        if (stopping) break;
+        const bool graceOver = Clock::now() - start >= kGiveUpGrace;
+        if (graceOver && !gaveUp) {
+            gaveUp = true;
+            for (auto& [token, s] : live) {
+                if (s->device != peek.sourceUri || s->key == key || s->channel->Ended()) continue;
+                Log("peer=" + s->peer + " result=ended(the phone started a new session)");
+                s->channel->Close();
+            }
+        }
+        bool wait = false;  // a session in the way is ending, or may be
+        const bool full = Full();
+        PhoneSession* blocking = Blocking(peek.sourceUri);
+        for (auto& [token, s] : live) {
+            const bool ending = s->channel->Ended() || s->channel->Closed();
+            if (s->device == peek.sourceUri || full) wait = wait || ending || !graceOver;
+            if (s.get() == blocking) wait = wait || ending;
+        }
+        if (!wait || Clock::now() - start >= kFinishLimit) break;
+        cv.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    if (!stopping && WithKey(key) != nullptr) {
         refusal = reply(503, "a session with this SessionID is running");
         return nullptr;
     }
-    // A session whose agent is done only writes the folder: wait for
-    // it, when it holds this phone's folder or the last free place.
-    cv.wait_for(lock, kFinishLimit, [&] {
-        if (stopping) return true;
-        PhoneSession* other = Blocking(peek.sourceUri);
-        if (other != nullptr) return !other->channel->Ended();
-        if (!Full()) return true;
-        for (auto& [k, s] : live) {
-            if (s->channel->Ended()) return false;
-        }
-        return true;
-    });
     if (stopping) {
         refusal = Text(503, "");
         return nullptr;

@@ -137,9 +137,12 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
                 break;
             case Closing::UntilFinal: {
                 // A Final answer that asks nothing of the phone (Statuses only)
-                // ends the session: the phone has nothing left to answer.
+                // to a message that ended the phone's package ends the session:
+                // the phone has nothing left to answer or send. After a message
+                // that did not end it (Statuses and Alert 222, say) the phone
+                // still sends the rest of its package (its Map).
                 const CSyncMLEmtSyncBody* out = reply->GetSyncBody();
-                if (closingDone || (policy.endOnQuietFinal && serverDone && out != nullptr && out->m_bFinal && AsksNothing(*out))) return 1;
+                if (closingDone || (policy.endOnQuietFinal && serverDone && (!peek || final) && out != nullptr && out->m_bFinal && AsksNothing(*out))) return 1;
                 break;
             }
         }

@@ -355,8 +355,8 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             return Fail(lane->uri + ": " + lane->failure);
         }
     }
-    if (final && quiet) {
-        // The answer asks nothing of the client: the session is over.
+    if (final && quiet && msg.final) {
+        // The answer asks nothing of the client, whose package was complete: the session is over.
         shared.over = true;
         shared.cv.notify_all();
         shared.cv.wait(lock, [&] {

@@ -82,13 +82,15 @@ struct Case {
     int maxSessions;
     const char* secondPhone;  // the phone that asks while the first one's session runs
     bool secondServed;
+    bool firstGoesOn;  // else the first session has ended (as a failure)
 };
 
 const Case kCases[] = {
-    {"one at a time by default", false, 8, "IMEI:2", false},
-    {"another phone is served at once", true, 8, "IMEI:2", true},
-    {"the same phone waits for its own session", true, 8, "IMEI:1", false},
-    {"no place left", true, 1, "IMEI:2", false},
+    {"one at a time by default", false, 8, "IMEI:2", false, true},
+    {"another phone is served at once", true, 8, "IMEI:2", true, true},
+    // A phone starts a new session only once it has given up its last one.
+    {"the same phone's new session ends its given-up one", true, 8, "IMEI:1", true, false},
+    {"no place left", true, 1, "IMEI:2", false, true},
 };
 
 TEST(ServePerPhone, WhoIsServedWhileASessionRuns) {
@@ -116,7 +118,7 @@ TEST(ServePerPhone, WhoIsServedWhileASessionRuns) {
         if (c.secondServed) {
             EXPECT_TRUE(Complete(server, *second));
         }
-        EXPECT_TRUE(Complete(server, *first));
+        EXPECT_EQ(Complete(server, *first), c.firstGoesOn);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <algorithm>
 #include <deque>
@@ -279,7 +280,9 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
     // A phone's first message (MsgID 1 with a sync Alert) always opens a new
     // session, also at the address of one that ended: a client killed
     // mid-session starts its next one under the same SessionID.
-    const bool opening = peek.msgId == "1" && peek.hasAlert;
+    // Only a sync Alert opens a session (not an Alert 222 asking for the next message, say).
+    const int alert = std::atoi(peek.alertCode.c_str());
+    const bool opening = peek.msgId == "1" && peek.hasAlert && ((alert >= 200 && alert <= 210) || alert == 225);
     const std::string token = TokenOf(post.path);
 
     std::shared_ptr<PhoneChannel> channel;

@@ -402,7 +402,7 @@ TEST_P(SeveralDatastores, ConvergeInOneSessionEach) {
     Write(PhoneFolder(kContacts) / "ph1", MakeItem(kContacts, "ph1"));
     Write(PhoneFolder(kEvents) / "ph1", MakeItem(kEvents, "ph1"));
     Write(PhoneFolder(kEvents) / "ph2", MakeItem(kEvents, "ph2"));
-    Write(PcFolder(kNotes) / "empty.txt", "");
+    Write(PhoneFolder(kNotes) / "empty", "");
     Write(PhoneFolder(kNotes) / "ph1", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln ]]> <i>x</i> &amp;\n");
     Write(PhoneFolder(kNotes) / "ph2", MakeItem(kNotes, "ph2"));
     StartServer();

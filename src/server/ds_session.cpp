@@ -29,6 +29,22 @@ constexpr int kMaxIdleRounds = CGenericDS_SyncML_Agent::kMaxIdleRounds;
 constexpr int kNotFound = 404;
 
 // The Alerts that name a datastore to synchronise (225: resume a session).
+// Room kept in a message for the answers of a datastore whose agent comes
+// later: a Status for each command of its part (nested ones included) and its
+// own Sync. Generous, so that the joined message never exceeds the client's size.
+constexpr int kAnswerRoom = 200;
+constexpr int kSyncRoom = 256;
+
+int AnswerRoom(const std::vector<const MessageCommand*>& part) {
+    int room = kSyncRoom;
+    for (const MessageCommand* cmd : part) {
+        if (cmd->name == "Status") continue;
+        for (std::size_t at = cmd->text.find("<CmdID>"); at != std::string_view::npos; at = cmd->text.find("<CmdID>", at + 7))
+            room += kAnswerRoom;
+    }
+    return room;
+}
+
 bool IsSyncAlertCode(int code) { return (code >= 200 && code <= 210) || code == 225; }
 
 // True when the client's message only answers and waits (Statuses and Alert 222).
@@ -296,17 +312,28 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
         }
     }
 
+    // The room the answers of the datastores after each one need (and the
+    // Statuses for the commands of datastores not served).
+    const int unservedRoom = kAnswerRoom * static_cast<int>(unserved.size());
+    std::vector<int> roomAfter(active.size(), unservedRoom);
+    for (std::size_t i = active.size() - 1; i-- > 0;) {
+        roomAfter[i] = roomAfter[i + 1] + AnswerRoom(parts[static_cast<std::size_t>(active[i + 1]->index)]);
+    }
+
     std::vector<std::string> answers;  // kept: the joined parts point into them
     answers.reserve(active.size());
     std::string head, tail, body;
     bool final = true;
     bool quiet = true;
     bool any = false;
-    for (Lane* lane : active) {
+    for (std::size_t n = 0; n < active.size(); ++n) {
+        Lane* lane = active[n];
         {
             std::unique_lock lock(shared.mutex);
-            // The WBXML of the joined message may exceed its text by a few bytes.
-            lane->reserved = syncml::recipient::kWbxmlSlack + static_cast<int>(body.size());
+            // The WBXML of the joined message may exceed its text by a few
+            // bytes; the agents before this one took body, those after it
+            // need room for their answers.
+            lane->reserved = syncml::recipient::kWbxmlSlack + static_cast<int>(body.size()) + roomAfter[n];
             lane->inbox = syncml::server::Compose(msg, parts[static_cast<std::size_t>(lane->index)]);
             lane->hasInbox = true;
             shared.cv.notify_all();
@@ -340,7 +367,8 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     std::string out = head + body + (final ? "<Final/>" : "") + tail;
     if (!wire.WriteMsg(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()))) {
         const char* why = wire.GetLastErrorText();
-        return Fail(why != nullptr && *why != 0 ? why : "the answer could not be sent");
+        return Fail(why != nullptr && *why != 0 ? why
+                                                : "the answer of " + std::to_string(out.size()) + " bytes could not be sent");
     }
 
     // Each agent now waits for its next part or has ended.

@@ -1,0 +1,309 @@
+// One server session with several datastores against a scripted standard
+// client: the client's messages are split between the datastore agents, their
+// answers share each message within the client's size, Statuses and Maps find
+// their datastore, an unknown datastore is answered 404 and the session ends
+// when the server's answer asks nothing more.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recipient/recipient_text.h"
+#include "server/ds_message.h"
+#include "support/temp_home.h"
+#include "syncml/ds_session.h"
+#include "syncml/elements.h"
+
+using syncml::recipient::CmdIDOf;
+using syncml::recipient::LeafText;
+using syncml::recipient::LocURIOf;
+using syncml::recipient::ToInt;
+
+namespace {
+
+constexpr int kMaxMsgSize = 3000;
+
+// The client's side of one datastore.
+struct ClientStore {
+    std::string uri;     // the server's name of it
+    std::string source;  // the client's own
+    std::vector<std::string> own;  // items the client sends
+    std::map<std::string, std::string> received;  // server LUID -> data
+    int serverSyncs = 0;  // Syncs of the server for this datastore
+};
+
+// A standard SyncML DS client over XML text: it opens with a two-way Alert per
+// datastore, sends its items, answers every command of the server (Statuses,
+// Maps for Adds, Alert 222 while the server's package goes on) and ends its
+// package after the server's Final.
+class ScriptedClient {
+public:
+    explicit ScriptedClient(std::vector<ClientStore> stores) : stores_(std::move(stores)) {}
+
+    std::string Next() {
+        ++msgID_;
+        std::string body;
+        int cmd = 1;
+        for (const std::string& status : pendingStatuses_) body += Status(cmd++, status);
+        pendingStatuses_.clear();
+        bool final = true;
+        if (msgID_ == 1) {
+            for (const ClientStore& s : stores_) body += Alert(cmd++, 200, s);
+            body += Alert(cmd++, 200, ClientStore{"photos", "./photos", {}, {}, 0});
+        } else if (msgID_ == 2) {
+            for (const ClientStore& s : stores_) {
+                body += "<Sync><CmdID>" + std::to_string(cmd++) + "</CmdID><Target><LocURI>" + s.uri +
+                        "</LocURI></Target><Source><LocURI>" + s.source + "</LocURI></Source>";
+                for (std::size_t i = 0; i < s.own.size(); ++i) {
+                    body += "<Add><CmdID>" + std::to_string(cmd++) + "</CmdID><Meta><Type xmlns='syncml:metinf'>text/plain</Type></Meta>"
+                            "<Item><Source><LocURI>c" + std::to_string(i) + "</LocURI></Source><Data><![CDATA[" + s.own[i] +
+                            "]]></Data></Item></Add>";
+                }
+                body += "</Sync>";
+            }
+        } else {
+            for (auto& [uri, maps] : pendingMaps_) {
+                if (maps.empty()) continue;
+                const ClientStore& s = Named(uri);
+                body += "<Map><CmdID>" + std::to_string(cmd++) + "</CmdID><Target><LocURI>" + s.uri +
+                        "</LocURI></Target><Source><LocURI>" + s.source + "</LocURI></Source>";
+                for (const auto& [server, local] : maps) {
+                    body += "<MapItem><Target><LocURI>" + server + "</LocURI></Target><Source><LocURI>" + local +
+                            "</LocURI></Source></MapItem>";
+                }
+                body += "</Map>";
+                maps.clear();
+            }
+            final = serverFinal_;
+            if (!final) body += "<Alert><CmdID>" + std::to_string(cmd++) + "</CmdID><Data>222</Data></Alert>";
+            if (final) closing_ = true;
+        }
+        return "<SyncML xmlns='syncml:SYNCML1.2'><SyncHdr><VerDTD>1.2</VerDTD><VerProto>SyncML/1.2</VerProto>"
+               "<SessionID>5</SessionID><MsgID>" + std::to_string(msgID_) +
+               "</MsgID><Target><LocURI>http://pc/sync</LocURI></Target><Source><LocURI>IMEI:7</LocURI></Source>"
+               "<Meta><MaxMsgSize xmlns='syncml:metinf'>" + std::to_string(kMaxMsgSize) +
+               "</MaxMsgSize></Meta></SyncHdr><SyncBody>" + body + (final ? "<Final/>" : "") + "</SyncBody></SyncML>";
+    }
+
+    void OnReply(const std::string& xml) {
+        replies.push_back(xml);
+        CSyncMLEmtSyncML doc;
+        ASSERT_TRUE(doc.Parse(reinterpret_cast<const unsigned char*>(xml.data()), static_cast<int>(xml.size())));
+        CSyncMLEmtSyncBody* body = doc.GetSyncBody();
+        ASSERT_NE(body, nullptr);
+        serverFinal_ = body->m_bFinal;
+        const int msgRef = ToInt(doc.GetSyncHdr()->GetMsgID());
+        pendingStatuses_.push_back(StatusFields(msgRef, 0, "SyncHdr", 200));
+        int headerStatuses = 0;
+        std::set<int> cmdIDs;
+        for (int i = 0; i < body->GetCmdCount(); ++i) {
+            CSyncMLEmt* cmd = body->GetCmd(i);
+            const std::string tag = cmd->m_pTag;
+            if (tag == "Status") {
+                auto* st = static_cast<CSyncMLEmtStatus*>(cmd);
+                EXPECT_TRUE(cmdIDs.insert(CmdIDOf(st->m_pCmdID.get())).second) << "CmdID used twice";
+                if (ToInt(LeafText(st->m_pCmdRef.get()).c_str()) == 0) ++headerStatuses;
+                statuses.push_back({ToInt(LeafText(st->m_pMsgRef.get()).c_str()), ToInt(LeafText(st->m_pCmdRef.get()).c_str()),
+                                    std::string(LeafText(st->m_pCmd.get())), ToInt(LeafText(st->m_pData.get()).c_str())});
+                continue;
+            }
+            if (tag == "Alert") {
+                auto* alert = static_cast<CSyncMLEmtAlert*>(cmd);
+                EXPECT_TRUE(cmdIDs.insert(CmdIDOf(alert->m_pCmdID.get())).second);
+                pendingStatuses_.push_back(StatusFields(msgRef, CmdIDOf(alert->m_pCmdID.get()), "Alert", 200));
+            } else if (tag == "Sync") {
+                auto* sync = static_cast<CSyncMLEmtSync*>(cmd);
+                EXPECT_TRUE(cmdIDs.insert(CmdIDOf(sync->m_pCmdID.get())).second);
+                const std::string target = LocURIOf(sync->m_pTarget.get());
+                ClientStore& store = BySource(target);
+                ++store.serverSyncs;
+                pendingStatuses_.push_back(StatusFields(msgRef, CmdIDOf(sync->m_pCmdID.get()), "Sync", 200));
+                for (int j = 0; j < sync->GetCmdCount(); ++j) {
+                    auto* change = static_cast<CSyncMLEmtChange*>(sync->GetCmd(j));
+                    const int id = CmdIDOf(change->m_pCmdID.get());
+                    EXPECT_TRUE(cmdIDs.insert(id).second);
+                    CSyncMLEmtItem* item = change->GetItem(0);
+                    ASSERT_NE(item, nullptr);
+                    const std::string luid = LocURIOf(item->m_pSource.get());
+                    EXPECT_EQ(std::string(change->m_pTag), "Add");
+                    EXPECT_EQ(store.received.count(luid), 0u) << "item sent twice: " << luid;
+                    store.received[luid] = LeafText(item->m_pData.get()).c_str();
+                    pendingStatuses_.push_back(StatusFields(msgRef, id, "Add", 201));
+                    pendingMaps_[store.uri][luid] = "l" + std::to_string(++localIDs_);
+                }
+            }
+        }
+        EXPECT_EQ(headerStatuses, 1) << xml;
+        EXPECT_LE(xml.size(), static_cast<std::size_t>(kMaxMsgSize));
+    }
+
+    bool Done() const { return closing_ && serverFinal_; }
+
+    struct SeenStatus {
+        int msgRef;
+        int cmdRef;
+        std::string cmd;
+        int code;
+    };
+    std::vector<SeenStatus> statuses;
+    std::vector<std::string> replies;
+    std::vector<ClientStore> stores_;
+
+private:
+    static std::string StatusFields(int msgRef, int cmdRef, const char* cmd, int code) {
+        return "<MsgRef>" + std::to_string(msgRef) + "</MsgRef><CmdRef>" + std::to_string(cmdRef) + "</CmdRef><Cmd>" +
+               cmd + "</Cmd><Data>" + std::to_string(code) + "</Data>";
+    }
+    static std::string Status(int cmd, const std::string& fields) {
+        return "<Status><CmdID>" + std::to_string(cmd) + "</CmdID>" + fields + "</Status>";
+    }
+    static std::string Alert(int cmd, int code, const ClientStore& s) {
+        return "<Alert><CmdID>" + std::to_string(cmd) + "</CmdID><Data>" + std::to_string(code) +
+               "</Data><Item><Target><LocURI>" + s.uri + "</LocURI></Target><Source><LocURI>" + s.source +
+               "</LocURI></Source><Meta><Anchor xmlns='syncml:metinf'><Last>a0</Last><Next>a1</Next></Anchor></Meta></Item></Alert>";
+    }
+    ClientStore& Named(const std::string& uri) {
+        for (ClientStore& s : stores_) {
+            if (s.uri == uri) return s;
+        }
+        ADD_FAILURE() << "no datastore " << uri;
+        return stores_.front();
+    }
+    ClientStore& BySource(const std::string& source) {
+        for (ClientStore& s : stores_) {
+            if (s.source == source) return s;
+        }
+        ADD_FAILURE() << "a Sync for " << source;
+        return stores_.front();
+    }
+
+    int msgID_ = 0;
+    int localIDs_ = 0;
+    bool serverFinal_ = false;
+    bool closing_ = false;
+    std::vector<std::string> pendingStatuses_;
+    std::map<std::string, std::map<std::string, std::string>> pendingMaps_;
+};
+
+// The transport of the session server: the client's next message in, the answer to the client.
+struct Wire {
+    ScriptedClient* client;
+    int messages = 0;
+    static int Receive(void* p, unsigned char* buf, int* len, const char*) {
+        auto& w = *static_cast<Wire*>(p);
+        if (w.client->Done() || ++w.messages > 200) return 0;
+        const std::string msg = w.client->Next();
+        if (static_cast<int>(msg.size()) > *len) return 0;
+        std::copy(msg.begin(), msg.end(), buf);
+        *len = static_cast<int>(msg.size());
+        return 1;
+    }
+    static int Send(void* p, unsigned char* data, int len, const char*) {
+        static_cast<Wire*>(p)->client->OnReply(std::string(reinterpret_cast<char*>(data), static_cast<std::size_t>(len)));
+        return 1;
+    }
+};
+
+// A datastore agent whose last session ended with anchor "a0", as the client's.
+class Agent : public CDS_Datastore_Agent {
+public:
+    Agent() { m_strLastAnchor = "a0"; }
+};
+
+std::string Item(const char* kind, int i) {
+    return std::string(kind) + " number " + std::to_string(i) + " " + std::string(120, static_cast<char>('a' + i % 26));
+}
+
+TEST(DsSession, SeveralDatastoresShareEachMessage) {
+    syncml::test::TempHome home;
+    ClientStore contacts{"contacts", "./addressbook", {Item("client card", 1)}, {}, 0};
+    ClientStore notes{"notes", "./memo", {Item("client note", 1), Item("client note", 2)}, {}, 0};
+    ScriptedClient client({contacts, notes});
+    Wire wire{&client};
+    SSyncMLCallBack cb{&wire, &Wire::Send, &Wire::Receive, nullptr, nullptr};
+
+    CDS_Session_Server server;
+    ASSERT_EQ(server.SetCallBack(&cb), 1);
+    server.SetXMLCodec();
+    ASSERT_EQ(server.Begin(), 1);
+    ASSERT_EQ(server.GetDatastoreCount(), 3);
+    EXPECT_STREQ(server.GetDatastoreURI(0), "contacts");
+    EXPECT_STREQ(server.GetDatastoreURI(2), "photos");
+
+    constexpr int kPcItems = 20;
+    Agent pcContacts, pcNotes;
+    for (int i = 0; i < kPcItems; ++i) {
+        pcContacts.m_dbPB.AddItem(CxString(Item("pc card", i)));
+        pcNotes.m_dbNote.AddItem(CxString(Item("pc note", i)));
+    }
+    int contactsResult = -1, notesResult = -1;
+    std::thread a([&] {
+        server.Attach(0, pcContacts);
+        contactsResult = pcContacts.SyncWritePB();
+        server.Detach(0);
+    });
+    std::thread b([&] {
+        server.Attach(1, pcNotes);
+        notesResult = pcNotes.SyncWriteNote();
+        server.Detach(1);
+    });
+    server.Detach(2);  // not served here
+    const int ok = server.Run();
+    a.join();
+    b.join();
+    ASSERT_EQ(ok, 1) << server.GetLastErrorText();
+    EXPECT_EQ(contactsResult, 1) << pcContacts.GetLastErrorText();
+    EXPECT_EQ(notesResult, 1) << pcNotes.GetLastErrorText();
+
+    // Several messages were needed, each within the size; every PC item reached its datastore once.
+    EXPECT_GT(client.replies.size(), 4u);
+    ASSERT_EQ(client.stores_.size(), 2u);
+    for (const ClientStore& s : client.stores_) {
+        SCOPED_TRACE(s.uri);
+        EXPECT_EQ(s.received.size(), static_cast<std::size_t>(kPcItems));
+        for (const auto& [luid, data] : s.received) {
+            EXPECT_NE(data.find(s.uri == "contacts" ? "pc card" : "pc note"), std::string::npos) << data;
+        }
+        EXPECT_GE(s.serverSyncs, 1);
+    }
+    // The client's items are the PC's now; the PC's are acknowledged and mapped.
+    EXPECT_EQ(pcContacts.m_dbPB.GetItemCount(), kPcItems + 1);
+    EXPECT_EQ(pcNotes.m_dbNote.GetItemCount(), kPcItems + 2);
+    EXPECT_EQ(pcContacts.m_dbPB.GetNumberOfChanged(), 0);
+    EXPECT_EQ(pcNotes.m_dbNote.GetNumberOfChanged(), 0);
+
+    // The unknown datastore's Alert got 404, the others 200; every client Add
+    // 201; the Alerts 222 of the later messages 200.
+    std::map<std::pair<std::string, int>, int> codes;
+    for (const auto& st : client.statuses) {
+        if (st.cmd != "Alert" || st.msgRef == 1) ++codes[{st.cmd, st.code}];
+    }
+    EXPECT_EQ((codes[{"Alert", 404}]), 1);
+    EXPECT_EQ((codes[{"Alert", 200}]), 2);
+    EXPECT_EQ((codes[{"Add", 201}]), 3);
+    EXPECT_EQ((codes[{"Sync", 200}]), 2);
+}
+
+TEST(DsSession, FailsCleanlyWithoutAFirstMessageOrAnyDatastore) {
+    struct Silent {
+        static int Receive(void*, unsigned char*, int*, const char*) { return 0; }
+        static int Send(void*, unsigned char*, int, const char*) { return 1; }
+    };
+    int param = 0;
+    SSyncMLCallBack silent{&param, &Silent::Send, &Silent::Receive, nullptr, nullptr};
+    CDS_Session_Server server;
+    EXPECT_EQ(server.Run(), 0);  // not begun
+    ASSERT_EQ(server.SetCallBack(&silent), 1);
+    EXPECT_EQ(server.Begin(), 0);
+    EXPECT_STRNE(server.GetLastErrorText(), "");
+    EXPECT_EQ(server.GetDatastoreCount(), 0);
+    EXPECT_STREQ(server.GetDatastoreURI(0), "");
+    CDS_Datastore_Agent agent;
+    EXPECT_EQ(server.Attach(0, agent), 0);
+    server.Detach(5);  // out of range: nothing happens
+}
+
+}  // namespace

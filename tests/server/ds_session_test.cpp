@@ -24,7 +24,7 @@ using syncml::recipient::ToInt;
 
 namespace {
 
-constexpr int kMaxMsgSize = 3000;
+constexpr int kMaxMsgSize = 5000;
 
 // The client's side of one datastore.
 struct ClientStore {
@@ -53,6 +53,9 @@ public:
         if (msgID_ == 1) {
             for (const ClientStore& s : stores_) body += Alert(cmd++, 200, s);
             body += Alert(cmd++, 200, ClientStore{"photos", "./photos", {}, {}, 0});
+            body += "<Get><CmdID>" + std::to_string(cmd++) +
+                    "</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+xml</Type></Meta>"
+                    "<Item><Target><LocURI>./devinf12</LocURI></Target></Item></Get>";
         } else if (msgID_ == 2) {
             for (const ClientStore& s : stores_) {
                 body += "<Sync><CmdID>" + std::to_string(cmd++) + "</CmdID><Target><LocURI>" + s.uri +
@@ -110,7 +113,11 @@ public:
                                     std::string(LeafText(st->m_pCmd.get())), ToInt(LeafText(st->m_pData.get()).c_str())});
                 continue;
             }
-            if (tag == "Alert") {
+            if (tag == "Results") {
+                auto* results = static_cast<CSyncMLEmtResults*>(cmd);
+                EXPECT_TRUE(cmdIDs.insert(CmdIDOf(results->m_pCmdID.get())).second);
+                pendingStatuses_.push_back(StatusFields(msgRef, CmdIDOf(results->m_pCmdID.get()), "Results", 200));
+            } else if (tag == "Alert") {
                 auto* alert = static_cast<CSyncMLEmtAlert*>(cmd);
                 EXPECT_TRUE(cmdIDs.insert(CmdIDOf(alert->m_pCmdID.get())).second);
                 pendingStatuses_.push_back(StatusFields(msgRef, CmdIDOf(alert->m_pCmdID.get()), "Alert", 200));
@@ -233,7 +240,7 @@ TEST(DsSession, SeveralDatastoresShareEachMessage) {
     EXPECT_STREQ(server.GetDatastoreURI(0), "contacts");
     EXPECT_STREQ(server.GetDatastoreURI(2), "photos");
 
-    constexpr int kPcItems = 20;
+    constexpr int kPcItems = 40;
     Agent pcContacts, pcNotes;
     for (int i = 0; i < kPcItems; ++i) {
         pcContacts.m_dbPB.AddItem(CxString(Item("pc card", i)));
@@ -274,6 +281,17 @@ TEST(DsSession, SeveralDatastoresShareEachMessage) {
     EXPECT_EQ(pcNotes.m_dbNote.GetItemCount(), kPcItems + 2);
     EXPECT_EQ(pcContacts.m_dbPB.GetNumberOfChanged(), 0);
     EXPECT_EQ(pcNotes.m_dbNote.GetNumberOfChanged(), 0);
+
+    // The device information names both datastores served, not the unknown one.
+    syncml::server::MessageParts first;
+    ASSERT_TRUE(syncml::server::ReadMessage(client.replies.front(), first));
+    std::string results;
+    for (const auto& cmd : first.commands) {
+        if (cmd.name == "Results") results = std::string(cmd.text);
+    }
+    EXPECT_NE(results.find("<SourceRef>contacts</SourceRef>"), std::string::npos) << results;
+    EXPECT_NE(results.find("<SourceRef>notes</SourceRef>"), std::string::npos) << results;
+    EXPECT_EQ(results.find("photos"), std::string::npos) << results;
 
     // The unknown datastore's Alert got 404, the others 200; every client Add
     // 201; the Alerts 222 of the later messages 200.

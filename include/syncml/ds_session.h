@@ -55,10 +55,15 @@ public:
     int ParseSyncMsgServer(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) override;
     // The device information naming every datastore of the session.
     int GetDeviceInfo(CxString& devInf, CxString& contentType) override;
+    // Messages are declared in the client's SyncML version (1.0, 1.1 or 1.2),
+    // which ReadMsg notes from each message of the client.
+    void DeclareSyncML(CSyncMLEmtSyncML& doc) override;
+    int ReadMsg(unsigned char*& buf, int& len) override;
 
 private:
     friend class CDS_Session_Server;
     syncml::server::Lane* m_pLane = nullptr;  // the session's slot of this datastore; null: none
+    CxString m_strClientVerDTD;                // the VerDTD of the client's last message
 };
 
 class SYNCML_API CDS_Session_Server {

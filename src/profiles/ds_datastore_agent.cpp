@@ -4,6 +4,9 @@
 // the session and the bound on idle rounds are decided for the whole message
 // there, an agent's changes get the room the agents before it left, and the
 // device information names every datastore.
+#include <string_view>
+
+#include "agent/protocol_values.h"
 #include "engine/cycle.h"
 #include "profiles/generic_policy.h"
 #include "profiles/server_devinf.h"
@@ -61,4 +64,43 @@ int CDS_Datastore_Agent::GetDeviceInfo(CxString& devInf, CxString& contentType) 
     const bool v12 = m_strVerProto.find("1.2") != CxString::npos || m_strVerDTD == "1.2";
     devInf = syncml::profiles::ServerDevInf(v12, m_strLocalURI, stores);
     return 1;
+}
+
+namespace {
+
+constexpr const char* kNamespace10 = "syncml:SYNCML1.0";
+constexpr const char* kDocType10 =
+    "<!DOCTYPE SyncML PUBLIC \"-//SYNCML//DTD SyncML 1.0//EN\" \"http://www.syncml.org/docs/syncml_represent_v10_20001207.dtd\">";
+
+}  // namespace
+
+int CDS_Datastore_Agent::ReadMsg(unsigned char*& buf, int& len) {
+    const int ok = CGenericDS_SyncML_Agent::ReadMsg(buf, len);
+    if (ok && buf != nullptr && len > 0) {
+        const std::string_view text(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+        const std::size_t open = text.find("<VerDTD>");
+        const std::size_t close = open == std::string_view::npos ? open : text.find('<', open + 8);
+        if (close != std::string_view::npos && close - open - 8 <= 8) {
+            std::string_view version = text.substr(open + 8, close - open - 8);
+            while (!version.empty() && version.front() == ' ') version.remove_prefix(1);
+            while (!version.empty() && version.back() == ' ') version.remove_suffix(1);
+            m_strClientVerDTD.assign(version.data(), version.size());
+        }
+    }
+    return ok;
+}
+
+void CDS_Datastore_Agent::DeclareSyncML(CSyncMLEmtSyncML& doc) {
+    namespace values = syncml::agent;
+    doc.AddDeclaration(values::kXmlDeclaration);
+    if (m_strClientVerDTD == "1.0") {
+        doc.AddDeclaration(kDocType10);
+        doc.SetNamespace(kNamespace10);
+    } else if (m_strClientVerDTD == "1.2") {
+        doc.AddDeclaration(values::kDocType12);
+        doc.SetNamespace(values::kNamespace12);
+    } else {
+        doc.AddDeclaration(values::kDocType11);
+        doc.SetNamespace(values::kNamespace11);
+    }
 }

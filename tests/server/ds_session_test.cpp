@@ -325,3 +325,52 @@ TEST(DsSession, FailsCleanlyWithoutAFirstMessageOrAnyDatastore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A SyncML 1.0 client (and a 1.2 one) is answered in its own version.
+TEST(DsSession, AnswersInTheClientsVersion) {
+    for (const char* version : {"1.0", "1.2"}) {
+        SCOPED_TRACE(version);
+        syncml::test::TempHome home;
+        struct OneMessage {
+            std::string first, reply;
+            bool sent = false;
+            static int Receive(void* p, unsigned char* buf, int* len, const char*) {
+                auto& t = *static_cast<OneMessage*>(p);
+                if (t.sent || static_cast<int>(t.first.size()) > *len) return 0;
+                t.sent = true;
+                std::copy(t.first.begin(), t.first.end(), buf);
+                *len = static_cast<int>(t.first.size());
+                return 1;
+            }
+            static int Send(void* p, unsigned char* data, int len, const char*) {
+                static_cast<OneMessage*>(p)->reply.assign(reinterpret_cast<char*>(data), static_cast<std::size_t>(len));
+                return 1;
+            }
+        } wire;
+        wire.first = std::string("<SyncML><SyncHdr><VerDTD>") + version + "</VerDTD><VerProto>SyncML/" + version +
+                     "</VerProto><SessionID>1</SessionID><MsgID>1</MsgID><Target><LocURI>http://pc</LocURI></Target>"
+                     "<Source><LocURI>IMEI:9</LocURI></Source></SyncHdr><SyncBody><Alert><CmdID>1</CmdID><Data>201</Data>"
+                     "<Item><Target><LocURI>contacts</LocURI></Target><Source><LocURI>./c</LocURI></Source>"
+                     "<Meta><Anchor xmlns='syncml:metinf'><Next>1</Next></Anchor></Meta></Item></Alert><Final/></SyncBody></SyncML>";
+        SSyncMLCallBack cb{&wire, &OneMessage::Send, &OneMessage::Receive, nullptr, nullptr};
+        CDS_Session_Server server;
+        ASSERT_EQ(server.SetCallBack(&cb), 1);
+        server.SetXMLCodec();
+        ASSERT_EQ(server.Begin(), 1);
+        CDS_Datastore_Agent agent;
+        std::thread lane([&] {
+            server.Attach(0, agent);
+            agent.SyncWritePB();
+            server.Detach(0);
+        });
+        EXPECT_EQ(server.Run(), 0);  // the client says nothing after its first message
+        lane.join();
+        EXPECT_NE(wire.reply.find(std::string("xmlns=\"syncml:SYNCML") + version + "\""), std::string::npos) << wire.reply;
+        EXPECT_NE(wire.reply.find(std::string("DTD SyncML ") + version + "//EN"), std::string::npos) << wire.reply;
+        EXPECT_NE(wire.reply.find(std::string("<VerDTD>") + version + "</VerDTD>"), std::string::npos) << wire.reply;
+    }
+}
+
+}  // namespace

@@ -341,6 +341,44 @@ TEST_F(Serve, UnknownDatastoreIsRefusedWithStatus404) {
     EXPECT_EQ(res->status, 400);
 }
 
+// A phone that sends a message again (its answer was lost on the way) gets the
+// same answer; the session sees each message once and nothing is stored twice.
+TEST_F(Serve, RepeatedMessageGetsTheSameAnswer) {
+    WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
+    Start();
+    SimulatedPhone phone;
+    phone.AddDatastore("./contacts", "text/x-vcard", "2.1").Add(kPhoneCard);
+    for (int session = 0; session < 2; ++session) {
+        ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+        const char* type = syncml::sim::ContentTypeOf(phone.Config().codec);
+        std::string path = "/sync";
+        int repeated = 0;
+        for (int i = 0; i < 40; ++i) {
+            std::vector<unsigned char> buf(1 << 20);
+            int len = static_cast<int>(buf.size());
+            ASSERT_TRUE(SimulatedPhone::Receive(&phone, buf.data(), &len, type));
+            const bool closing = phone.SessionComplete();
+            const std::string body(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
+            auto res = client_->Post(path.c_str(), body, type);
+            ASSERT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
+            if (closing) break;
+            if (path != "/sync") {
+                auto again = client_->Post(path.c_str(), body, type);
+                ASSERT_TRUE(again && again->status == 200);
+                EXPECT_EQ(again->body, res->body) << "message " << i;
+                ++repeated;
+            }
+            path = syncml::test::NextPath(res->body, path);
+            SimulatedPhone::Send(&phone, reinterpret_cast<unsigned char*>(res->body.data()), static_cast<int>(res->body.size()), type);
+        }
+        EXPECT_TRUE(phone.SessionComplete()) << ::testing::PrintToString(phone.Log().problems);
+        EXPECT_GT(repeated, 0);
+    }
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_EQ(FileContents("contacts").size(), 2u);
+    EXPECT_EQ(phone.FindDatastore("./contacts")->items.size(), 2u);
+}
+
 TEST_F(Serve, SilentPhoneEndsItsSessionStorePreservedServerGoesOn) {
     WriteFile(Data() / "contacts" / "ada.vcf", kPcCard);
     Start(false, 400ms);

@@ -5,12 +5,27 @@
 
 namespace syncml::host {
 
-void PhoneChannel::Post(std::string body) {
+void PhoneChannel::Post(std::string body, std::string msgId) {
     std::lock_guard lock(mutex_);
     counts_.messagesIn++;
     counts_.bytesIn += body.size();
     inbox_.push_back(std::move(body));
+    postedId_ = std::move(msgId);
+    answered_ = false;
     cv_.notify_all();
+}
+
+bool PhoneChannel::IsRepeat(const std::string& msgId) const {
+    std::lock_guard lock(mutex_);
+    return !msgId.empty() && msgId == postedId_;
+}
+
+PhoneChannel::Await PhoneChannel::AwaitRepeat(std::string& out, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, limit, [this] { return answered_ || ended_; })) return Await::Timeout;
+    if (!answered_) return Await::Ended;
+    out = lastAnswer_;
+    return Await::Reply;
 }
 
 PhoneChannel::Await PhoneChannel::AwaitReply(std::string& out, std::chrono::milliseconds limit) {
@@ -40,6 +55,8 @@ void PhoneChannel::Deliver(std::string bytes) {
     std::lock_guard lock(mutex_);
     counts_.messagesOut++;
     counts_.bytesOut += bytes.size();
+    lastAnswer_ = bytes;
+    answered_ = true;
     reply_ = std::move(bytes);
     cv_.notify_all();
 }

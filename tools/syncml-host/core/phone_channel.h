@@ -21,12 +21,18 @@ class PhoneChannel {
 public:
     explicit PhoneChannel(std::chrono::milliseconds idleTimeout) : idle_(idleTimeout) {}
 
-    // HTTP side. Post queues one phone message for the agent.
-    void Post(std::string body);
+    // HTTP side. Post queues one phone message (of header MsgID msgId) for the agent.
+    void Post(std::string body, std::string msgId = {});
     enum class Await { Reply, Ended, Timeout };
     // Waits for the agent's next message (Reply, `out` set), for the agent
     // to end without one (Ended), or for `limit` to pass (Timeout).
     Await AwaitReply(std::string& out, std::chrono::milliseconds limit);
+    // True when msgId (not empty) is the MsgID of the message posted last:
+    // the phone sent it again (its answer was lost or slow on the way).
+    bool IsRepeat(const std::string& msgId) const;
+    // The agent's answer to the message posted last, once it is there: what a
+    // repeated message gets instead of reaching the agent a second time.
+    Await AwaitRepeat(std::string& out, std::chrono::milliseconds limit);
 
     // Agent side. Take waits for the next posted message: false when none
     // came within the idle timeout (the phone stopped answering) or the
@@ -61,6 +67,9 @@ private:
     std::chrono::milliseconds idle_;
     std::deque<std::string> inbox_;
     std::optional<std::string> reply_;
+    std::string postedId_;    // MsgID of the message posted last
+    std::string lastAnswer_;  // the agent's answer to it, once answered_
+    bool answered_ = false;
     bool ended_ = false;
     bool endedOk_ = false;
     bool closed_ = false;

@@ -306,6 +306,18 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
         }
         if (running != live.end() && !opening) {
             channel = running->second->channel;
+            if (channel->IsRepeat(peek.msgId)) {
+                // The phone sent its last message again: it gets the same
+                // answer, and the agent never sees the message twice.
+                lock.unlock();
+                std::string again;
+                if (channel->AwaitRepeat(again, kReplyLimit) != PhoneChannel::Await::Reply)
+                    return Text(500, "the session ended without an answer to this message\n");
+                HttpAnswer a;
+                a.body = std::move(again);
+                a.contentType = ContentTypeOf(codec);
+                return a;
+            }
         } else if (!token.empty() && !opening) {
             return Text(404, "no session at this address: it has ended\n");
         } else if (!peek.hasAlert) {
@@ -336,7 +348,7 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
             });
             if (!channel) return refusal;
         }
-        channel->Post(std::move(body));
+        channel->Post(std::move(body), peek.msgId);
     }
     std::string out;
     switch (channel->AwaitReply(out, kReplyLimit)) {

@@ -28,7 +28,10 @@ unsigned CommandOf(const char* tag) {
 }  // namespace
 
 int Cycle::Dispatch(Agent& a, CSyncMLEmtSyncBody& body, CSyncMLEmtSyncBody* out, CSyncMLEmtSyncBody* probe,
-                    CommandTable table) {
+                    CommandTable table, const ChangeHandlers* changes) {
+    auto takeSync = [&a, changes](CSyncMLEmt* cmd, CSyncMLEmtSyncBody* into, bool advance) {
+        return changes != nullptr ? TakeSync(a, cmd, into, advance, *changes) : a._ParseSyncEmt(cmd, into, advance);
+    };
     for (int i = 0; i < body.GetCmdCount(); ++i) {
         CSyncMLEmt* cmd = body.GetCmd(i);
         if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
@@ -51,11 +54,11 @@ int Cycle::Dispatch(Agent& a, CSyncMLEmtSyncBody& body, CSyncMLEmtSyncBody* out,
                 ok = a._ParseResultsEmt(cmd, out, true) && (!probe || (a._ParseResultsEmt(cmd, probe, false), true));
                 break;
             case kSync:
-                ok = a._ParseSyncEmt(cmd, out, true);
+                ok = takeSync(cmd, out, true);
                 if (ok && probe != nullptr) {
                     // The probe answers the phone's changes again without applying them.
                     a.m_bApplyChanges = false;
-                    a._ParseSyncEmt(cmd, probe, false);
+                    takeSync(cmd, probe, false);
                     a.m_bApplyChanges = true;
                 }
                 break;

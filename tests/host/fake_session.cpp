@@ -21,6 +21,19 @@ void PhoneDeletes(CSyncMLDB_CT& store, const std::string& uid) {
     store.CompleteDelete(uid);
 }
 
+void PhoneHolds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text) {
+    CxString pcUid, parent;
+    const char* data = nullptr;
+    int length = 0;
+    for (int i = 0; store.GetPreAddItem(i, pcUid, data, length, parent); ++i) {
+        if (std::string(data, static_cast<std::size_t>(length)) == text) {
+            store.MapUID(pcUid, uid);
+            return;
+        }
+    }
+    PhoneAdds(store, uid, text);
+}
+
 std::string UidOf(CSyncMLDB_CT& store, const std::string& text) {
     for (int i = 0; i < store.GetItemCount(); ++i) {
         int handle = 0, length = 0;

@@ -18,6 +18,9 @@ namespace syncml::host::test {
 void PhoneAdds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text);
 void PhoneReplaces(CSyncMLDB_CT& store, const std::string& uid, const std::string& text);
 void PhoneDeletes(CSyncMLDB_CT& store, const std::string& uid);
+// An item the phone holds in a slow sync: taken as the PC's pending addition
+// with the same content (the PC sends it no more), else added as PhoneAdds does.
+void PhoneHolds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text);
 
 // The uid of the first store item whose data (without the phone's zero byte)
 // is `text`; "" when none.

@@ -47,6 +47,7 @@ public:
     Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report) {
         for (const auto& f : plan.files) taken_.insert(f.name);
         for (const auto& name : plan.indexedFiles) taken_.insert(name);
+        for (const auto& p : plan.items) planned_.insert(p.file);
     }
 
     bool FileStillIs(const std::string& name, const ContentHash& hash) const {
@@ -73,6 +74,25 @@ public:
     }
 
     bool IsLinked(const std::string& file) const { return linked_.count(file) != 0; }
+    bool IsUnplanned(const std::string& file) const { return planned_.count(file) == 0; }
+
+    // Removes a file the phone no longer has when it still holds `hash`;
+    // else it was changed on the PC: kept, reported, and sent again as a new item.
+    bool Remove(const std::string& name, const ContentHash& hash, std::string& error) {
+        if (!FileStillIs(name, hash)) {
+            report_.conflicts.push_back(name + ": deleted on the phone but changed on the PC; kept, and sent "
+                                        "again as a new item");
+            return true;
+        }
+        std::error_code ec;
+        std::filesystem::remove(plan_.folder / name, ec);
+        if (ec) {
+            error = "cannot remove " + (plan_.folder / name).string() + ": " + ec.message();
+            return false;
+        }
+        report_.removed.push_back(name);
+        return true;
+    }
 
     // Both sides changed the item: the phone's version goes to a new file that
     // takes over the link; the PC's file is left unlinked, to be sent as a new item.
@@ -92,6 +112,7 @@ private:
     FinishReport& report_;
     std::set<std::string> taken_;
     std::set<std::string> linked_;
+    std::set<std::string> planned_;
     std::vector<IndexEntry> entries_;
 };
 
@@ -144,6 +165,31 @@ void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderSca
     }
 }
 
+// Without a trusted index: each file whose content equals an item of the
+// store is taken as that item, every other file is entered as an addition.
+// An agent that matches a slow sync's items by content then finds the
+// client's copies among them; the rest go out in this session.
+void EnterUnindexed(CSyncMLDB_CT& store, const FolderScan& scan, SessionPlan& plan) {
+    std::multimap<std::pair<std::uint64_t, std::uint64_t>, int> byContent;
+    for (const auto& item : SyncedItems(store, *plan.datastore))
+        byContent.emplace(std::make_pair(item.hash.size, item.hash.fnv), item.handle);
+    for (const auto& f : scan.files) {
+        auto match = byContent.find({f.hash.size, f.hash.fnv});
+        if (match != byContent.end()) {
+            plan.items.push_back({f.name, match->second, PlanKind::Unchanged, f.hash, f.hash});
+            byContent.erase(match);
+            continue;
+        }
+        const int handle = store.AddItem(f.content.data(), static_cast<int>(f.content.size()));
+        if (handle < 1) {
+            plan.skipped.push_back({f.name, "the store refused it"});
+            continue;
+        }
+        plan.items.push_back({f.name, handle, PlanKind::Added, {}, f.hash});
+        ++plan.added;
+    }
+}
+
 }  // namespace
 
 bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, const DatastoreInfo& datastore,
@@ -176,7 +222,8 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
             break;
     }
     for (const auto& e : index.entries) plan.indexedFiles.push_back(e.file);
-    if (!plan.reconcile) EnterChanges(store, index, scan, plan);
+    if (plan.reconcile) EnterUnindexed(store, scan, plan);
+    else EnterChanges(store, index, scan, plan);
 
     for (auto& f : scan.files) {
         f.content.clear();
@@ -186,9 +233,16 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     return true;
 }
 
-bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, FinishReport& report,
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
                    std::string& error) {
     report = {};
+    // A slow sync or a refresh from the PC says nothing about the phone's
+    // deletions; after a refresh from the phone the folder holds the phone's
+    // items only; after a one-way sync from the phone the PC's changes were
+    // not sent and are entered again by the next session.
+    const bool phoneDeletes = mode != kModeSlow && mode != kModeRefreshFromPc;
+    const bool phoneOnly = mode == kModeRefreshFromPhone;
+    const bool pcChangesHeld = mode == kModeOneWayFromPhone;
     Finisher fin(plan, report);
     const std::vector<StoreItem> items = SyncedItems(store, *plan.datastore);
     std::map<int, const PlannedItem*> planned;
@@ -219,6 +273,10 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, 
             case PlanKind::Added:
             case PlanKind::Modified:
                 if (item.hash == p.sent) {
+                    // A change that was not sent keeps the hash the phone knows.
+                    fin.Link(p.file, item.handle, pcChangesHeld && p.kind == PlanKind::Modified ? p.indexed : item.hash);
+                } else if (phoneOnly && fin.FileStillIs(p.file, p.sent)) {
+                    if (!fin.Write(p.file, item.content, error)) return false;
                     fin.Link(p.file, item.handle, item.hash);
                 } else if (!fin.KeepBoth(p, item, error)) {
                     return false;
@@ -265,30 +323,31 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, 
     // Pass 3: linked files whose item is gone from the store.
     for (const auto& p : plan.items) {
         if (present.count(p.handle) || fin.IsLinked(p.file)) continue;
-        if (p.kind == PlanKind::Unchanged && !slowSync) {
+        if (phoneOnly) {
+            // Not among the phone's items: removed unless changed meanwhile.
+            if (p.kind == PlanKind::Deleted) continue;
+            const ContentHash& planned = p.kind == PlanKind::Unchanged ? p.indexed : p.sent;
+            if (!fin.Remove(p.file, planned, error)) return false;
+        } else if (p.kind == PlanKind::Unchanged && phoneDeletes) {
             // A slow sync says nothing about deletions; otherwise the phone deleted it.
-            if (fin.FileStillIs(p.file, p.indexed)) {
-                std::error_code ec;
-                std::filesystem::remove(plan.folder / p.file, ec);
-                if (ec) {
-                    error = "cannot remove " + (plan.folder / p.file).string() + ": " + ec.message();
-                    return false;
-                }
-                report.removed.push_back(p.file);
-            } else {
-                report.conflicts.push_back(p.file + ": deleted on the phone but changed on the PC; kept, and sent "
-                                           "again as a new item");
-            }
+            if (!fin.Remove(p.file, p.indexed, error)) return false;
         } else if (p.kind == PlanKind::Modified) {
             report.conflicts.push_back(p.file + ": changed on the PC but deleted on the phone; kept, and sent again "
                                        "as a new item");
         }
     }
 
-    // Every file left unlinked is sent as a new item by the next session.
+    // Every file left unlinked is sent as a new item by the next session
+    // (after a refresh from the phone it is removed, unless changed meanwhile).
     std::set<std::string> removed(report.removed.begin(), report.removed.end());
     for (const auto& f : plan.files) {
-        if (!fin.IsLinked(f.name) && !removed.count(f.name)) report.pending.push_back(f.name);
+        if (fin.IsLinked(f.name) || removed.count(f.name)) continue;
+        if (phoneOnly && fin.IsUnplanned(f.name)) {
+            const std::size_t before = report.removed.size();
+            if (!fin.Remove(f.name, f.hash, error)) return false;
+            if (report.removed.size() != before) continue;
+        }
+        report.pending.push_back(f.name);
     }
 
     FolderIndex index;

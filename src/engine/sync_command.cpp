@@ -48,19 +48,16 @@ int Cycle::TakeSync(Agent& a, CSyncMLEmt* element, CSyncMLEmtSyncBody* body, boo
     if (a.m_nMaxObjSize == -1 && a.m_nMaxMsgSize > 0) a.m_nMaxObjSize = (a.m_nMaxMsgSize / 3) * 2;
     a._SetReadProgress(count >= 0 ? count : 1000);
 
-    // In the probe copy (changes not applied) the inner answers consume no
-    // command number either.
-    const bool inner = a.m_bApplyChanges;
     for (int i = 0; i < sync->GetCmdCount(); ++i) {
         CSyncMLEmt* cmd = sync->GetCmd(i);
         if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
         const CxString tag = cmd->m_pTag;
         if (tag == "Add") {
-            changes.add(a, cmd, body, inner);
+            changes.add(a, cmd, body, advance);
         } else if (tag == "Delete") {
-            changes.del(a, cmd, body, inner);
+            changes.del(a, cmd, body, advance);
         } else if (tag == "Replace") {
-            changes.replace(a, cmd, body, inner);
+            changes.replace(a, cmd, body, advance);
         }
     }
     return 1;

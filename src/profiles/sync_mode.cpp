@@ -130,6 +130,7 @@ Taken ModeSession::TakeKnown(CSyncMLDB_CT& db, const SSyncML_CT_Item& item, cons
             if (!more) db.CompleteModify(handle);
         }
         if (more) return {213, handle};
+        Access::DropTerminator(db, handle);
         if (fresh) return {201, Settle(db, handle, uid)};
         return {done, handle};
     }
@@ -145,6 +146,7 @@ Taken ModeSession::TakeKnown(CSyncMLDB_CT& db, const SSyncML_CT_Item& item, cons
     }
     db.ModifyItem(uid, data, length, false);
     db.CompleteModify(handle);
+    Access::DropTerminator(db, handle);
     return {done, handle};
 }
 
@@ -172,6 +174,7 @@ Taken ModeSession::Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, 
         growing_.insert(handle);
         return {213, handle};
     }
+    Access::DropTerminator(db, handle);
     if (Full()) seen_.insert(handle);
     return {201, handle};
 }
@@ -199,6 +202,7 @@ Taken ModeSession::Replace(CSyncMLDB_CT& db, const CxString& uid, const char* da
         growing_.insert(handle);
         return {213, handle};
     }
+    Access::DropTerminator(db, handle);
     if (Full()) seen_.insert(handle);
     return {replaced ? 200 : 201, handle};
 }

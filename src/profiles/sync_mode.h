@@ -54,6 +54,8 @@ struct Taken {
 // - 204 one-way-from-server, 205 refresh-from-server: the client's changes
 //   are refused (403, kept on its side); in 205 every item of the PC goes to
 //   the client as an add.
+// A client's item is stored as its bytes, without the zero byte the message
+// parser ends every value with (the PC may send it back to a client).
 class ModeSession {
 public:
     // Starts the mode after the client's Alert is answered with `mode`.

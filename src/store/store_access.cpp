@@ -49,4 +49,14 @@ int Access::Adopt(CSyncMLDB_CT& db, int handle, const CxString& uid) {
     });
 }
 
+int Access::DropTerminator(CSyncMLDB_CT& db, int handle) {
+    SSyncML_CT_Item* item = db._FindEntry(handle);
+    if (item == nullptr || item->status == SYNCML_CT_ITEM_MORE_DATA || item->data.empty() || item->data.back() != '\0')
+        return 0;
+    item->data.pop_back();
+    item->dataLength = static_cast<int>(item->data.size());
+    item->sendOffset = -1;
+    return 1;
+}
+
 }  // namespace syncml::store

@@ -25,6 +25,10 @@ struct Access {
     // Gives the item the phone's uid and state 1 (the phone holds it under
     // that uid). 1, or 0 when no item has the handle.
     static int Adopt(CSyncMLDB_CT& db, int handle, const CxString& uid);
+    // Takes the zero byte off the end of a complete item's data, when there
+    // is one: the message parser ends every value with one, which is no part
+    // of the item. 1 when a byte was taken off.
+    static int DropTerminator(CSyncMLDB_CT& db, int handle);
     // Calls visit(item) for each item in list order. The visitor must not
     // change the store.
     template <typename Visit>

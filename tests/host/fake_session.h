@@ -31,6 +31,9 @@ public:
     std::function<void(CSyncMLDB_CT&)> phone;  // the phone's changes, before the PC's go out
     bool fail = false;
     bool slowSync = false;
+    int mode = 0;                // the outcome's mode (0: as slowSync says)
+    bool holdPcChanges = false;  // the PC's changes are not sent (one-way from the phone): its
+                                 // replaces and deletes stay known items, its adds stay pending
     // What the PC sent in the last session: data of the items added, replaced, deleted uids.
     std::vector<std::string> sentAdds, sentReplaces, sentDeletes;
 

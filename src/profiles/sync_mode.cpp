@@ -150,24 +150,24 @@ Taken ModeSession::TakeKnown(CSyncMLDB_CT& db, const SSyncML_CT_Item& item, cons
     return {done, handle};
 }
 
-Taken ModeSession::Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
-                       const char* parent) {
-    if (!TakesChanges()) return {kNotTaken, -1};
-    if (const SSyncML_CT_Item* known = Access::ItemOf(db, uid)) return TakeKnown(db, *known, uid, data, length, more, true);
+Taken ModeSession::TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
+                           const char* parent, bool add) {
     if (Full() && !more && !uid.empty()) {
         const int match = Match(db, Content(data, static_cast<std::size_t>(length)));
         if (match != -1) {
             Access::Adopt(db, match, uid);
             seen_.insert(match);
-            return {201, match};
+            return {add ? 201 : 200, match};  // an item the PC holds
         }
     }
     const CxString* id = uid.empty() ? nullptr : &uid;
     bool replaced = false;
-    // The store appends an added object's chunks one after another, so a
-    // chunk followed by more goes in without its parsed terminator.
-    const int handle = AddPhoneItem(db, data, more && length > 1 ? length - 1 : length, id, more, parent, replaced);
-    if (handle == -1) return {more ? 213 : 201, -1};
+    // The store appends an added object's chunks one after another, so an
+    // Add's chunk followed by more goes in without its parsed terminator (a
+    // Replace's chunks are written over the terminator of the chunk before).
+    const int stored = add && more && length > 1 ? length - 1 : length;
+    const int handle = AddPhoneItem(db, data, stored, id, more, parent, replaced);
+    if (handle == -1) return add ? Taken{more ? 213 : 201, -1} : Taken{0, -1};
     if (replaced) db.CompleteModify(handle);
     else if (!more) db.CompleteAdd(handle, id);
     if (more) {
@@ -176,35 +176,22 @@ Taken ModeSession::Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, 
     }
     Access::DropTerminator(db, handle);
     if (Full()) seen_.insert(handle);
-    return {201, handle};
+    return {add || !replaced ? 201 : 200, handle};
+}
+
+Taken ModeSession::Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
+                       const char* parent) {
+    if (!TakesChanges()) return {kNotTaken, -1};
+    if (const SSyncML_CT_Item* known = Access::ItemOf(db, uid)) return TakeKnown(db, *known, uid, data, length, more, true);
+    return TakeNew(db, uid, data, length, more, parent, true);
 }
 
 Taken ModeSession::Replace(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
                            const char* parent) {
     if (!TakesChanges()) return {kNotTaken, -1};
     if (const SSyncML_CT_Item* known = Access::ItemOf(db, uid)) return TakeKnown(db, *known, uid, data, length, more, false);
-    if (Full() && !more && !uid.empty()) {
-        const int match = Match(db, Content(data, static_cast<std::size_t>(length)));
-        if (match != -1) {
-            Access::Adopt(db, match, uid);
-            seen_.insert(match);
-            return {200, match};  // an item the PC holds
-        }
-    }
     // An item the PC does not know: the Replace adds it.
-    const CxString* id = uid.empty() ? nullptr : &uid;
-    bool replaced = false;
-    const int handle = AddPhoneItem(db, data, length, id, more, parent, replaced);
-    if (handle == -1) return {0, -1};
-    if (replaced) db.CompleteModify(handle);
-    else if (!more) db.CompleteAdd(handle, id);
-    if (more) {
-        growing_.insert(handle);
-        return {213, handle};
-    }
-    Access::DropTerminator(db, handle);
-    if (Full()) seen_.insert(handle);
-    return {replaced ? 200 : 201, handle};
+    return TakeNew(db, uid, data, length, more, parent, false);
 }
 
 int ModeSession::Delete(CSyncMLDB_CT& db, const CxString& uid) {

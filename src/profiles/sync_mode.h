@@ -90,6 +90,10 @@ private:
     bool Full() const { return mode_ == kSlow || mode_ == kRefreshFromClient; }
     Taken TakeKnown(CSyncMLDB_CT& db, const SSyncML_CT_Item& item, const CxString& uid, const char* data,
                     int length, bool more, bool add);
+    // A client item under an identifier the PC does not hold: an equal PC
+    // item in a full sync, else a new item.
+    Taken TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
+                  const char* parent, bool add);
     // An item of the PC not sent by the client yet whose content equals
     // `data` (-1: none); `except` is never taken.
     int Match(CSyncMLDB_CT& db, std::string_view data, int except = -1);

@@ -8,6 +8,10 @@
 #include "syncml/store_item_list.h"
 #include "syncml/types.h"
 
+namespace syncml::store {
+struct Access;
+}  // namespace syncml::store
+
 // Conventions of every operation below:
 // - Results: 1 (success) or 0 (failure); operations that create or find an
 //   item return its handle, or -1. No exception leaves an operation (running
@@ -159,6 +163,9 @@ protected:
     CxString m_strFileName;         // bare file name of the store file
 
 private:
+    // The sync modes' operations on item states (src/store/store_access.h).
+    friend struct syncml::store::Access;
+
     // Reads a file into `list`; with resetFirst, Reset once the file was read.
     int LoadFileInto(const char* path, CSyncMLItemList& list, bool resetFirst);
     bool HandleInUse(int handle) const;

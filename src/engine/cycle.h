@@ -44,6 +44,17 @@ inline constexpr CommandTable kChangePhase{kStatus | kAlert | kGet | kResults | 
 inline constexpr CommandTable kClosingMessage{kStatus | kMap, false};
 inline constexpr CommandTable kClosingPackage{kStatus | kMap | kAlert | kSync | kPut | kResults, false};
 
+// How the phone's changes inside its Sync are taken: one handler per command,
+// each answering its command in body (CmdIDs advance when `advance` is set)
+// and applying it to the store unless the agent's m_bApplyChanges is clear.
+// 1, or 0 for a failure that ends the parse.
+struct ChangeHandlers {
+    using Handler = int (*)(CSyncMLAgent_Recipient& a, CSyncMLEmt* cmd, CSyncMLEmtSyncBody* body, bool advance);
+    Handler add;
+    Handler replace;
+    Handler del;
+};
+
 // How the Item of an outgoing Add names the item (the message-store phones
 // want more than the Source); null: a Source with the uid.
 using AddAddressing = void (*)(CSyncMLEmtItem& item, const CxString& uid, const CxString& parent);
@@ -60,6 +71,15 @@ struct ServerPhasePolicy {
     // share, a message with no room left for a change is no failure: the
     // change waits for the next message.
     int reservedBytes = 0;
+    // The handlers of the phone's changes; null: the Recipient's.
+    const ChangeHandlers* changes = nullptr;
+    // Called after the phone's commands of each message are taken and before
+    // the PC's changes are looked at (a profile ends the phone's package
+    // there); 0 ends the session.
+    std::function<int()> afterPeerCommands;
+    // The PC's pending changes stay in the store unsent (the mode takes the
+    // phone's changes only): the package ends as if nothing were pending.
+    bool holdChanges = false;
 };
 
 // What differs between the loops of round trips.
@@ -74,8 +94,9 @@ struct RoundTripPolicy {
     bool serverPackageAfterClientFinal = false;
     // Rounds of nothing but Statuses and Alert 222 allowed in a row (0: no bound).
     int maxIdleRounds = 0;
-    // A phone refusing the PC's Alert with 508 gets a slow sync.
-    bool slowSyncOnRefresh = false;
+    // Set: a phone refusing the PC's Alert with 508 (refresh required) gets a
+    // slow sync, which this prepares; the refusal is then no failure.
+    std::function<void()> slowSyncOnRefresh;
     // With Closing::OneMessage / UntilFinal: the answer to a closing message.
     std::function<int(unsigned char*, int, CSyncMLEmtSyncML&, bool&)> closingMessage;
     // The class and operation named in the log line of the idle bound.
@@ -107,8 +128,21 @@ struct Cycle {
     // Hands every command of body that the table takes to its handler, which
     // answers it in out (and again, measuring only, in probe when given). 0
     // when a handler fails or a command is not taken and the table says so.
+    // changes: the handlers of the phone's changes inside a Sync (null: the Recipient's).
     static int Dispatch(Agent& a, CSyncMLEmtSyncBody& body, CSyncMLEmtSyncBody* out, CSyncMLEmtSyncBody* probe,
-                        CommandTable table);
+                        CommandTable table, const ChangeHandlers* changes = nullptr);
+    // The phone's Sync: its Status, the sizes it announces, then each change
+    // handed to its handler.
+    static int TakeSync(Agent& a, CSyncMLEmt* sync, CSyncMLEmtSyncBody* body, bool advance,
+                        const ChangeHandlers& changes);
+    // The Recipient's handlers of the phone's changes.
+    static const ChangeHandlers& RecipientChanges();
+
+    // One message of the phone's changes: answered with statuses and, until
+    // the phone's Final, an Alert 222 for its next message.
+    // ParseSyncMsgClient's contract.
+    static int ClientPhase(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done,
+                           const ChangeHandlers* changes);
 
     // One server-phase message: the answer to the phone's message plus the
     // next batch of the PC's pending changes. ParseSyncMsgServer's contract.

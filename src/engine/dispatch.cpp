@@ -28,39 +28,59 @@ unsigned CommandOf(const char* tag) {
 }  // namespace
 
 int Cycle::Dispatch(Agent& a, CSyncMLEmtSyncBody& body, CSyncMLEmtSyncBody* out, CSyncMLEmtSyncBody* probe,
-                    CommandTable table) {
+                    CommandTable table, const ChangeHandlers* changes) {
+    auto takeSync = [&a, changes](CSyncMLEmt* cmd, CSyncMLEmtSyncBody* into, bool advance) {
+        return changes != nullptr ? TakeSync(a, cmd, into, advance, *changes) : a._ParseSyncEmt(cmd, into, advance);
+    };
+    // The probe answers each command again without effect, numbered as the
+    // reply numbers it (the command numbers are put back afterwards): a reply
+    // of many Statuses would otherwise measure smaller than it is.
+    auto mirror = [&a, probe](int before, auto&& answer) {
+        if (probe == nullptr) return;
+        const int after = a.m_nCmdID;
+        a.m_nCmdID = before;
+        answer(probe);
+        a.m_nCmdID = after;
+    };
     for (int i = 0; i < body.GetCmdCount(); ++i) {
         CSyncMLEmt* cmd = body.GetCmd(i);
         if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
         const unsigned command = CommandOf(cmd->m_pTag) & table.taken;
+        const int before = a.m_nCmdID;
         int ok = 1;
         switch (command) {
             case kStatus:
                 ok = a._ParseStatusEmt(cmd);
                 break;
             case kAlert:
-                ok = a._ParseAlertEmt(cmd, out, true) && (!probe || (a._ParseAlertEmt(cmd, probe, false), true));
+                ok = a._ParseAlertEmt(cmd, out, true);
+                if (ok) mirror(before, [&](CSyncMLEmtSyncBody* p) { a._ParseAlertEmt(cmd, p, true); });
                 break;
             case kGet:
-                ok = a._ParseGetEmt(cmd, out, true) && (!probe || (a._ParseGetEmt(cmd, probe, false), true));
+                ok = a._ParseGetEmt(cmd, out, true);
+                if (ok) mirror(before, [&](CSyncMLEmtSyncBody* p) { a._ParseGetEmt(cmd, p, true); });
                 break;
             case kPut:
                 ok = a._ParsePutEmt(cmd, out, true);
                 break;
             case kResults:
-                ok = a._ParseResultsEmt(cmd, out, true) && (!probe || (a._ParseResultsEmt(cmd, probe, false), true));
+                ok = a._ParseResultsEmt(cmd, out, true);
+                if (ok) mirror(before, [&](CSyncMLEmtSyncBody* p) { a._ParseResultsEmt(cmd, p, true); });
                 break;
             case kSync:
-                ok = a._ParseSyncEmt(cmd, out, true);
-                if (ok && probe != nullptr) {
-                    // The probe answers the phone's changes again without applying them.
-                    a.m_bApplyChanges = false;
-                    a._ParseSyncEmt(cmd, probe, false);
-                    a.m_bApplyChanges = true;
+                ok = takeSync(cmd, out, true);
+                if (ok) {
+                    mirror(before, [&](CSyncMLEmtSyncBody* p) {
+                        // The phone's changes are answered again, not applied.
+                        a.m_bApplyChanges = false;
+                        takeSync(cmd, p, true);
+                        a.m_bApplyChanges = true;
+                    });
                 }
                 break;
             case kMap:
-                ok = a._ParseMapEmt(cmd, out, false, true) && (!probe || (a._ParseMapEmt(cmd, probe, true, false), true));
+                ok = a._ParseMapEmt(cmd, out, false, true);
+                if (ok) mirror(before, [&](CSyncMLEmtSyncBody* p) { a._ParseMapEmt(cmd, p, true, true); });
                 break;
             default:
                 ok = table.unknownFails ? 0 : 1;

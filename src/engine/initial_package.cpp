@@ -152,6 +152,7 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
 
     // The phone's sync Alert: the code, the datastores, the anchors, the slow-sync decision.
     bool slow = false;
+    AlertAnswer answer{200, 200, false};
     if (CSyncMLEmtAlert* alert = msg.body->GetFirstAlert()) {
         const int code = ToInt(LeafText(alert->m_pData.get()).c_str());
         // A client asking to resume an interrupted session (225) is refused
@@ -188,11 +189,12 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
 
             slow = resume || a.m_bSlowSync || a.m_strPeerLastAnchor != a.m_strLastAnchor ||
                    (policy.pcAlerted && a.m_nAlertCode == 201);
-            if (slow && a.m_pCurDB != nullptr) a.m_pCurDB->Reset();
+            answer = policy.answer != nullptr ? policy.answer(resume ? kResume : a.m_nAlertCode, slow) : AlertAnswer{slow ? 508 : 200, slow ? 201 : 200, slow};
+            if (answer.emptyStore && a.m_pCurDB != nullptr) a.m_pCurDB->Reset();
 
             CSyncMLEmtStatus* status = a._AddStatus(out, true, CmdIDOf(alert->m_pCmdID.get()), "Alert",
                                                     NonEmpty(a.m_strTargetDB), NonEmpty(a.m_strSourceDB),
-                                                    slow ? 508 : 200);
+                                                    answer.status);
             if (status == nullptr && policy.pcAlerted) return 0;
             // The echo of the phone's anchors; after the PC's Alert an empty
             // Item stands for a Meta without entries.
@@ -210,7 +212,7 @@ int Initial::ReadPackage(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML
     if (own == nullptr) return 0;
     a.m_statusWait.Add(a.m_nMsgID, a.m_nCmdID, "Alert", 200);
     own->SetCmdID(a.m_nCmdID++);
-    own->SetData(slow ? 201 : 200);
+    own->SetData(answer.own);
     CSyncMLEmtItem* item = own->CreateItem();
     if (item == nullptr) return 0;
     if (CSyncMLEmtTarget* t = item->CreateTarget()) t->SetLoc(a.m_strSourceDB.c_str(), a.m_strSourceDBName.c_str());

@@ -18,9 +18,23 @@ struct HeaderRules {
 inline constexpr HeaderRules kPeerHeader{};                        // every message the phone opens or answers
 inline constexpr HeaderRules kAlertedHeader{false, false, true, false};  // the package that answers the PC's Alert
 
+// How the PC answers the phone's sync Alert: the code of the Status for it,
+// the code of the PC's own sync Alert, and whether the store is emptied first.
+struct AlertAnswer {
+    int status;
+    int own;
+    bool emptyStore;
+};
+// The answer for the phone's alert code (225 for a request to resume); `slow` tells that the anchors (or
+// the agent) ask for a slow sync.
+using AlertRule = AlertAnswer (*)(int code, bool slow);
+
 // What differs between the readers of an initialisation package.
 struct InitialPolicy {
     bool pcAlerted = false;   // the package answers the PC's Alert 206 (the PC opened the session)
+    // Null: a slow sync is answered 508 with the PC's Alert 201 and the store
+    // emptied; otherwise 200 and the PC's Alert 200.
+    AlertRule answer = nullptr;
 };
 inline constexpr InitialPolicy kPhoneOpened{false};
 inline constexpr InitialPolicy kPcOpened{true};

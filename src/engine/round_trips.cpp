@@ -66,7 +66,8 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
     bool closingDone = false;
     int idle = 0;
     // Only a policy that looks at the message before its phase does needs it parsed twice.
-    const bool peek = policy.maxIdleRounds > 0 || policy.serverPackageAfterClientFinal || policy.slowSyncOnRefresh;
+    const bool peek = policy.maxIdleRounds > 0 || policy.serverPackageAfterClientFinal ||
+                      static_cast<bool>(policy.slowSyncOnRefresh);
     for (;;) {
         unsigned char* buf = nullptr;
         int len = 0;
@@ -97,14 +98,13 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
                     return Fail(a, ErrorCode::kNoProgress, std::to_string(idle) + " rounds in a row");
                 }
             }
-            // The phone wants a slow sync: it sends all its items, so the store
-            // is emptied first (its known items get their old handles back),
-            // and the refusal of the PC's Alert does not count as a failure.
+            // The phone wants a slow sync: it sends all its items, which the
+            // policy prepares for, and the refusal of the PC's Alert does not
+            // count as a failure.
             refresh = policy.slowSyncOnRefresh && !clientDone && RefreshRequired(body);
-            if (refresh && a.m_pCurDB != nullptr) {
-                a.m_pCurDB->Reset();
-                a.m_pCurDB->Backup();
+            if (refresh) {
                 a.m_bSlowSync = true;
+                policy.slowSyncOnRefresh();
             }
         }
 

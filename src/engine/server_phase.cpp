@@ -15,7 +15,8 @@ int Cycle::ServerPhase(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& 
     CSyncMLEmtSyncBody* out = nullptr;
     CSyncMLEmtSyncBody* probeBody = nullptr;
     if (!BeginReplyAndProbe(a, msg, reply, *probe, out, probeBody)) return 0;
-    if (!Dispatch(a, *msg.body, out, probeBody, kChangePhase)) return 0;
+    if (!Dispatch(a, *msg.body, out, probeBody, kChangePhase, policy.changes)) return 0;
+    if (policy.afterPeerCommands && !policy.afterPeerCommands()) return 0;
 
     // A Sync of the PC's changes: to the phone's datastore, from the PC's.
     auto addressSync = [&a](CSyncMLEmtSync& sync, int cmdID) {
@@ -31,7 +32,7 @@ int Cycle::ServerPhase(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& 
         if (db == nullptr) return Fail(a, ErrorCode::kNoStore);
     }
     const bool rejected = a.m_nLastStatus != 200 && !policy.failOnRejectedStatus;
-    const int changed = db != nullptr ? db->GetNumberOfChanged() : 0;
+    const int changed = db != nullptr && !policy.holdChanges ? db->GetNumberOfChanged() : 0;
     // A failed status ends the PC's package: no further changes are sent.
     if (rejected || changed <= 0) {
         if (policy.emptySyncWhenDone && !rejected) {

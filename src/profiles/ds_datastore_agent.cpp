@@ -8,12 +8,13 @@
 
 #include "agent/protocol_values.h"
 #include "engine/cycle.h"
-#include "profiles/generic_policy.h"
+#include "profiles/generic_changes.h"
 #include "profiles/server_devinf.h"
 #include "server/ds_lane.h"
 #include "syncml/ds_session.h"
 
 using syncml::engine::Cycle;
+using syncml::profiles::GenericChanges;
 
 CDS_Datastore_Agent::CDS_Datastore_Agent() = default;
 
@@ -35,7 +36,7 @@ int CDS_Datastore_Agent::Sync() {
 }
 
 int CDS_Datastore_Agent::Synchronization() {
-    syncml::engine::RoundTripPolicy policy = syncml::profiles::GenericRoundTrips(*this);
+    syncml::engine::RoundTripPolicy policy = GenericChanges::RoundTrips(*this);
     if (m_pLane != nullptr) {
         syncml::server::Lane* lane = m_pLane;
         policy.sessionOver = [lane] { return syncml::server::LaneSessionOver(*lane); };
@@ -44,11 +45,12 @@ int CDS_Datastore_Agent::Synchronization() {
             policy.endOnQuietFinal = false;
         }
     }
-    return Cycle::RoundTrips(*this, policy);
+    if (!Cycle::RoundTrips(*this, policy)) return 0;
+    return GenericChanges::Finish(*this);
 }
 
 int CDS_Datastore_Agent::ParseSyncMsgServer(unsigned char* buf, int len, CSyncMLEmtSyncML& reply, bool& done) {
-    syncml::engine::ServerPhasePolicy policy;
+    syncml::engine::ServerPhasePolicy policy = GenericChanges::ServerPhase(*this);
     // A standard client expects a Sync for each of its datastores in the PC's package.
     policy.emptySyncWhenDone = true;
     if (m_pLane != nullptr) policy.reservedBytes = syncml::server::LaneReserved(*m_pLane);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "engine/initial_package.h"
+#include "profiles/generic_changes.h"
 #include "profiles/server_devinf.h"
 #include "recipient/recipient_text.h"
 #include "syncml/agent_profiles.h"
@@ -19,21 +21,25 @@ using syncml::recipient::ToInt;
 
 namespace {
 
-constexpr int kSlowSync = 201;
 constexpr int kRefreshRequired = 508;
+constexpr int kResumeAlert = 225;
 constexpr int kNotFound = 404;
 
-// The reply's Status answering the phone's command `cmdID` named `cmd`, or null.
-CSyncMLEmtStatus* StatusFor(CSyncMLEmtSyncBody& out, int cmdID, const char* cmd) {
-    for (int i = 0; i < out.GetCmdCount(); ++i) {
-        CSyncMLEmt* c = out.GetCmd(i);
-        if (c == nullptr || c->m_pTag == nullptr || CxString(c->m_pTag) != "Status") continue;
-        auto* status = static_cast<CSyncMLEmtStatus*>(c);
-        if (LeafText(status->m_pCmd.get()) == cmd && ToInt(LeafText(status->m_pCmdRef.get()).c_str()) == cmdID)
-            return status;
-    }
-    return nullptr;
+// The answer to the client's sync Alert: its mode (a code of a server-alerted
+// sync taken as the mode it names; a code that names none as two-way) in the
+// PC's Alert with Status 200, or 508 and a slow sync when the mode needs the
+// anchors and they differ. The store is never emptied: the mode session
+// matches the client's items with the PC's.
+syncml::engine::AlertAnswer AnswerClientAlert(int code, bool anchorsDiffer) {
+    using namespace syncml::profiles;
+    // A request to resume an interrupted session: refused, a slow sync instead.
+    if (code == kResumeAlert) return {kRefreshRequired, kSlow, false};
+    int mode = ModeOfAlert(code);
+    if (mode == 0) mode = kTwoWay;
+    if (anchorsDiffer && NeedsAnchors(mode)) return {kRefreshRequired, kSlow, false};
+    return {200, mode, false};
 }
+constexpr syncml::engine::InitialPolicy kClientOpened{false, AnswerClientAlert};
 
 // The last Alert of the reply: the PC's own sync Alert.
 CSyncMLEmtAlert* OwnAlert(CSyncMLEmtSyncBody& out) {
@@ -52,9 +58,16 @@ CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent() {
     m_nMaxReplaceItem = -1;
     m_nMaxAddItem = -1;
 }
-CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent(const CGenericDS_SyncML_Agent& other) = default;
-CGenericDS_SyncML_Agent& CGenericDS_SyncML_Agent::operator=(const CGenericDS_SyncML_Agent& other) = default;
+CGenericDS_SyncML_Agent::CGenericDS_SyncML_Agent(const CGenericDS_SyncML_Agent& other)
+    : CSyncMLAgent_Recipient(other) {}
+CGenericDS_SyncML_Agent& CGenericDS_SyncML_Agent::operator=(const CGenericDS_SyncML_Agent& other) {
+    CSyncMLAgent_Recipient::operator=(other);
+    m_pModes.reset();
+    return *this;
+}
 CGenericDS_SyncML_Agent::~CGenericDS_SyncML_Agent() = default;
+
+int CGenericDS_SyncML_Agent::GetSyncMode() const { return m_pModes ? m_pModes->Mode() : 0; }
 
 int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncMLEmtSyncML& reply) {
     if (buf == nullptr || len < 1) return 0;
@@ -66,42 +79,23 @@ int CGenericDS_SyncML_Agent::ParseInitialMsg(unsigned char* buf, int len, CSyncM
     // PC's items travel in them (the store keeps any bytes), so nothing is
     // converted on the way. The older type stays accepted (device information).
     syncml::profiles::UseCurrentFormat(m_strCTType, m_strVerCT);
-    // Decided by the Recipient before it answers: a slow sync when the anchors differ.
-    const CxString lastAnchor = m_strLastAnchor;
-    const bool slowBefore = m_bSlowSync;
-    if (!CSyncMLAgent_Recipient::ParseInitialMsg(buf, len, reply)) return 0;
+    // The mode the client asks for, answered with the same code (508 only
+    // when the anchors of a mode that needs them differ).
+    if (!syncml::engine::Initial::ReadPackage(*this, buf, len, reply, kClientOpened)) return 0;
     // Refused credentials: the Recipient's refusal is the whole answer.
     if (m_nAuthState != SYNCML_AUTH_ACCEPTED) return 1;
     CSyncMLEmtSyncBody* out = reply.GetSyncBody();
     if (out == nullptr) return 0;
-
-    CSyncMLEmtAlert* phoneAlert = body->GetFirstAlert();
-    if (phoneAlert != nullptr && ToInt(LeafText(phoneAlert->m_pData.get()).c_str()) == kSlowSync) {
-        // The phone sends all its items: its Alert is accepted as it is and the
-        // PC answers with a slow sync of its own. The Recipient emptied the
-        // store only when the anchors differed.
-        const bool emptied = slowBefore || m_strPeerLastAnchor != lastAnchor;
-        if (m_pCurDB != nullptr) {
-            if (!emptied) m_pCurDB->Reset();
-            // The phone sends every item again, under the identifiers the PC
-            // mapped before (a client that lost its session state after an
-            // interruption does so too). With the last good store's items at
-            // hand each of them gets its old handle back instead of becoming a
-            // second copy (the store file was moved to the backup by Sync()).
-            m_pCurDB->Backup();
-        }
-        if (CSyncMLEmtStatus* status = StatusFor(*out, CmdIDOf(phoneAlert->m_pCmdID.get()), "Alert")) {
-            if (ToInt(LeafText(status->m_pData.get()).c_str()) == kRefreshRequired) status->SetData(200);
-        }
-        if (CSyncMLEmtAlert* own = OwnAlert(*out)) own->SetData(kSlowSync);
-        m_bSlowSync = true;
-    }
+    CSyncMLEmtAlert* own = OwnAlert(*out);
+    const int mode = own != nullptr ? ToInt(LeafText(own->m_pData.get()).c_str()) : syncml::profiles::kTwoWay;
+    syncml::profiles::GenericChanges::Modes(*this).Begin(m_pCurDB, mode);
+    m_bSlowSync = mode == syncml::profiles::kSlow;
 
     // The PC's anchors: its Next is the phone's Next, which the store keeps as
     // its anchor after a good session, so its Last is always the Next the
     // phone was given last time (a client takes a mismatch as a PC that lost
     // its data, and forces a slow sync). No Last on a first sync.
-    if (CSyncMLEmtAlert* own = OwnAlert(*out)) {
+    if (own != nullptr) {
         if (CSyncMLEmtItem* item = own->GetItem()) {
             std::string anchor;
             if (!m_strLastAnchor.empty() && !m_strPeerLastAnchor.empty()) anchor = "<Last>" + XmlEscaped(m_strLastAnchor) + "</Last>";

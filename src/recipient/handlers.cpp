@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/item_data.h"
+#include "engine/cycle.h"
+#include "recipient/phone_item.h"
 #include "recipient/recipient_text.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/elements.h"
@@ -19,75 +20,10 @@ using syncml::recipient::ToInt;
 
 namespace {
 
-// Status of an item whose data does not decode as its Format says.
-constexpr int kUndecodable = 400;
-
-// What the change handlers read from one item of the phone.
-struct PhoneItem {
-    CxString uid;
-    CxString parent;
-    const char* data = nullptr;
-    int length = 0;
-    bool more = false;
-    bool undecodable = false;  // the data is marked b64 but is no base64
-    std::string decoded;       // the bytes of b64 data, with the terminator a parsed value has
-};
-
-// The item as the store takes it. Data marked b64 (on the item or its command) is stored as
-// the bytes it stands for; items going out are never encoded, so a later session sends the
-// phone those bytes.
-PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta) {
-    PhoneItem out;
-    out.uid = LocURIOf(item.m_pSource.get());
-    out.parent = LocURIOf(item.m_pSourceParent.get());
-    if (item.m_pData) {
-        int n = 0;
-        const char* value = item.m_pData->GetValue(n);
-        if (value != nullptr && n > 0) {
-            out.data = value;
-            out.length = n;  // a parsed value counts the terminating zero, as the store expects
-        }
-    }
-    out.more = item.m_bMoreData;
-    const std::string_view format = syncml::model::DataFormat(commandMeta, item.m_pMeta.get());
-    if (out.data != nullptr && syncml::model::IsBase64Format(format)) {
-        std::string_view text(out.data, static_cast<std::size_t>(out.length));
-        if (text.back() == '\0') text.remove_suffix(1);
-        if (!syncml::model::DecodeData(format, text, out.decoded).ok()) {
-            out.undecodable = true;
-            return out;
-        }
-        out.decoded.push_back('\0');
-        out.data = out.decoded.data();
-        out.length = static_cast<int>(out.decoded.size());
-    }
-    return out;
-}
-
-// Adds an item of the phone to the store. After a failed session the store recovers an item
-// whose uid its backup knows with the backup's handle and the backup's data, and that data
-// may be older than what the phone sends now (the phone changed the item in the meantime).
-// The phone's bytes are then put in, keeping the recovered handle; a first chunk leaves the
-// item open for the chunks that follow. `replaced` tells that the item must be completed as
-// a replace (it is no longer a pending add). The handle, or -1.
-int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
-                 const char* parent, bool& replaced) {
-    replaced = false;
-    const int count = db.GetItemCount();
-    const int handle = db.AddItem(data, length, uid, more, parent);
-    if (handle == -1 || uid == nullptr || db.GetItemCount() == count) return handle;  // a next chunk
-    char* held = nullptr;
-    int heldLength = 0;
-    db.GetItem(handle, held, heldLength);
-    const bool same = heldLength == length && (length == 0 || std::equal(held, held + length, data));
-    delete[] held;
-    if (same && !more) return handle;
-    // A new item already holds these bytes, so putting them in again changes nothing for it.
-    db.ModifyItem(handle, CxString(data, static_cast<std::size_t>(length)));
-    if (more) db.ModifyItem(*uid, data, length, true);
-    replaced = !more;
-    return handle;
-}
+using syncml::recipient::AddPhoneItem;
+using syncml::recipient::PhoneItem;
+using syncml::recipient::ReadItem;
+using syncml::recipient::kUndecodable;
 
 }  // namespace
 
@@ -151,41 +87,7 @@ int CSyncMLAgent_Recipient::_ParseGetEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody
 }
 
 int CSyncMLAgent_Recipient::_ParseSyncEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {
-    if (element == nullptr || body == nullptr) return 0;
-    auto* sync = static_cast<CSyncMLEmtSync*>(element);
-    const CxString target = LocURIOf(sync->m_pTarget.get());
-    const CxString source = LocURIOf(sync->m_pSource.get());
-    _AddStatus(body, advance, CmdIDOf(sync->m_pCmdID.get()), "Sync", NonEmpty(target), NonEmpty(source), 200);
-
-    const CxString announced = LeafText(sync->m_pNumberOfChanges.get());
-    const int changes = announced.empty() ? -1 : ToInt(announced.c_str());
-
-    const char* maxObj = sync->m_pMeta ? sync->m_pMeta->GetMaxObjSize() : nullptr;
-    // A limit below one byte would cut large objects into empty chunks for
-    // ever; such an announcement is ignored.
-    if (maxObj != nullptr && *maxObj != 0 && !m_bUserMaxObjSize && ToInt(maxObj) > 0) {
-        m_nMaxObjSize = ToInt(maxObj);
-        if (m_nMaxObjSize > m_nMaxMsgSize) m_nMaxObjSize = (m_nMaxMsgSize / 3) * 2;
-    }
-    if (m_nMaxObjSize == -1 && m_nMaxMsgSize > 0) m_nMaxObjSize = (m_nMaxMsgSize / 3) * 2;
-    _SetReadProgress(changes >= 0 ? changes : 1000);
-
-    // In the probe copy (changes not applied) the inner answers consume no
-    // command number either.
-    const bool inner = m_bApplyChanges;
-    for (int i = 0; i < sync->GetCmdCount(); ++i) {
-        CSyncMLEmt* cmd = sync->GetCmd(i);
-        if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
-        const CxString tag = cmd->m_pTag;
-        if (tag == "Add") {
-            _ParseAddEmt(cmd, body, inner);
-        } else if (tag == "Delete") {
-            _ParseDelEmt(cmd, body, inner);
-        } else if (tag == "Replace") {
-            _ParseReplaceEmt(cmd, body, inner);
-        }
-    }
-    return 1;
+    return syncml::engine::Cycle::TakeSync(*this, element, body, advance, syncml::engine::Cycle::RecipientChanges());
 }
 
 int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody* body, bool advance) {

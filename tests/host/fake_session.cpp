@@ -21,6 +21,19 @@ void PhoneDeletes(CSyncMLDB_CT& store, const std::string& uid) {
     store.CompleteDelete(uid);
 }
 
+void PhoneHolds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text) {
+    CxString pcUid, parent;
+    const char* data = nullptr;
+    int length = 0;
+    for (int i = 0; store.GetPreAddItem(i, pcUid, data, length, parent); ++i) {
+        if (std::string(data, static_cast<std::size_t>(length)) == text) {
+            store.MapUID(pcUid, uid);
+            return;
+        }
+    }
+    PhoneAdds(store, uid, text);
+}
+
 std::string UidOf(CSyncMLDB_CT& store, const std::string& text) {
     for (int i = 0; i < store.GetItemCount(); ++i) {
         int handle = 0, length = 0;
@@ -50,10 +63,35 @@ SessionOutcome FakeSession::Run(const DatastoreInfo&, CSyncMLDB_CT& store) {
         return {false, false, "the phone stopped answering"};
     }
     if (phone) phone(store);
-    // The PC's changes go out; the phone confirms them and maps the additions.
     CxString uid, parent;
     const char* data = nullptr;
     int length = 0;
+    if (holdPcChanges) {
+        // Not sent: a replaced or deleted item stays as the phone knows it
+        // (with the PC's bytes, as the agent keeps it); the adds stay pending.
+        while (store.GetPreModifyCount() > 0 && store.GetPreModifyItem(0, uid, data, length)) store.CompleteModify(uid);
+        while (store.GetPreDelCount() > 0 && store.GetPreDelItem(0, uid)) {
+            CxString text;
+            int handle = 0;
+            for (int i = 0; i < store.GetItemCount(); ++i) {
+                CxString itemUid;
+                char* raw = nullptr;
+                int n = 0;
+                store.GetItemUIDByIndex(i, handle, raw, n, &itemUid);
+                std::unique_ptr<char[]> owned(raw);
+                if (itemUid == uid) {
+                    text.assign(raw ? raw : "", static_cast<std::size_t>(raw ? n : 0));
+                    break;
+                }
+            }
+            store.ModifyItem(handle, text);
+            store.CompleteModify(handle);
+        }
+        store.UpdateAnchor("anchor-" + std::to_string(++anchor_));
+        store.Save();
+        return {true, slowSync, "", mode};
+    }
+    // The PC's changes go out; the phone confirms them and maps the additions.
     while (store.GetPreAddCount() > 0 && store.GetPreAddItem(0, uid, data, length, parent)) {
         sentAdds.emplace_back(data, static_cast<std::size_t>(length));
         std::string phoneUid("p");
@@ -70,7 +108,7 @@ SessionOutcome FakeSession::Run(const DatastoreInfo&, CSyncMLDB_CT& store) {
     }
     store.UpdateAnchor("anchor-" + std::to_string(++anchor_));
     store.Save();
-    return {true, slowSync, ""};
+    return {true, slowSync, "", mode};
 }
 
 }  // namespace syncml::host::test

@@ -18,6 +18,9 @@ namespace syncml::host::test {
 void PhoneAdds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text);
 void PhoneReplaces(CSyncMLDB_CT& store, const std::string& uid, const std::string& text);
 void PhoneDeletes(CSyncMLDB_CT& store, const std::string& uid);
+// An item the phone holds in a slow sync: taken as the PC's pending addition
+// with the same content (the PC sends it no more), else added as PhoneAdds does.
+void PhoneHolds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text);
 
 // The uid of the first store item whose data (without the phone's zero byte)
 // is `text`; "" when none.
@@ -28,6 +31,9 @@ public:
     std::function<void(CSyncMLDB_CT&)> phone;  // the phone's changes, before the PC's go out
     bool fail = false;
     bool slowSync = false;
+    int mode = 0;                // the outcome's mode (0: as slowSync says)
+    bool holdPcChanges = false;  // the PC's changes are not sent (one-way from the phone): its
+                                 // replaces and deletes stay known items, its adds stay pending
     // What the PC sent in the last session: data of the items added, replaced, deleted uids.
     std::vector<std::string> sentAdds, sentReplaces, sentDeletes;
 

@@ -4,86 +4,39 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
-#include "fake_session.h"
-#include "support/temp_home.h"
+#include "folder_sync_fixture.h"
 
 namespace syncml::host {
 namespace {
 
-using test::FakeSession;
-using test::PhoneAdds;
-using test::PhoneDeletes;
-using test::PhoneReplaces;
-using test::UidOf;
-namespace fs = std::filesystem;
-
-class HostFolderSync : public ::testing::Test {
-protected:
-    fs::path Dir() const { return home_.root() / "pc"; }
-    fs::path Folder() const { return Dir() / "contacts"; }
-    const DatastoreInfo& Contacts() const { return *FindDatastore("contacts"); }
-
-    void Put(const std::string& name, const std::string& text) {
-        fs::create_directories(Folder());
-        syncml::test::WriteFile(Folder() / name, text);
-    }
-
-    // Every item file of the folder and its content.
-    std::map<std::string, std::string> Files() const {
-        std::map<std::string, std::string> files;
-        if (!fs::exists(Folder())) return files;
-        for (const auto& e : fs::directory_iterator(Folder())) {
-            files[e.path().filename().string()] = syncml::test::ReadFile(e.path());
-        }
-        return files;
-    }
-
-    std::string IndexBytes() const { return syncml::test::ReadFile(IndexPath(Dir(), Contacts())); }
-
-    DatastoreSyncReport Sync(bool expectOk = true) {
-        DatastoreSyncReport report;
-        std::string error;
-        bool ok = SyncDatastore(session_, Dir(), Contacts(), report, error);
-        EXPECT_EQ(ok, expectOk) << error;
-        return report;
-    }
-
-    // The phone's data as the store holds it after the last session.
-    std::unique_ptr<CSyncMLDB_CT> Store() {
-        auto store = MakeStore(DatastoreKind::Contacts);
-        store->Load();
-        return store;
-    }
-
-    syncml::test::TempHome home_;
-    FakeSession session_;
-};
-
-TEST_F(HostFolderSync, FirstSyncReconcilesThenSendsTheRestThenChangesNothing) {
+// A first sync: the folder's files are entered before the session; the
+// phone's copy of one of them is taken as that item (as the agent does in a
+// slow sync), the others go to the phone in the same session, the phone's own
+// item becomes a file; then nothing is left to do.
+TEST_F(HostFolderSync, FirstSyncMatchesSendsTheRestThenChangesNothing) {
     Put("alice.vcf", "BEGIN:VCARD\nFN:Alice\nEND:VCARD\n");
     Put("bob.vcf", "BEGIN:VCARD\nFN:Bob\nEND:VCARD\n");
     // The phone already holds Bob (with its zero byte) and Carol.
     session_.phone = [](CSyncMLDB_CT& s) {
-        PhoneAdds(s, "101", "BEGIN:VCARD\nFN:Bob\nEND:VCARD\n");
-        PhoneAdds(s, "../../102", "BEGIN:VCARD\nFN:Carol\nEND:VCARD\n");
+        PhoneHolds(s, "101", "BEGIN:VCARD\nFN:Bob\nEND:VCARD\n");
+        PhoneHolds(s, "../../102", "BEGIN:VCARD\nFN:Carol\nEND:VCARD\n");
     };
     auto first = Sync();
     EXPECT_TRUE(first.plan.reconcile);
-    EXPECT_EQ(first.plan.added + first.plan.modified + first.plan.deleted, 0);
-    EXPECT_EQ(first.finish.matched, 1);
+    EXPECT_EQ(first.plan.added, 2);
+    EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{"BEGIN:VCARD\nFN:Alice\nEND:VCARD\n"}));
     EXPECT_EQ(first.finish.written, (std::vector<std::string>{"______102.vcf"}));
-    EXPECT_EQ(first.finish.pending, (std::vector<std::string>{"alice.vcf"}));
+    EXPECT_TRUE(first.finish.pending.empty());
     EXPECT_EQ(Files().size(), 3u);
     EXPECT_EQ(Files()["______102.vcf"], "BEGIN:VCARD\nFN:Carol\nEND:VCARD\n");  // no zero byte in the file
     EXPECT_FALSE(fs::exists(home_.root() / "102.vcf"));
+    EXPECT_EQ(UidOf(*Store(), "BEGIN:VCARD\nFN:Bob\nEND:VCARD\n"), "101");
 
     session_.phone = nullptr;
     auto second = Sync();
     EXPECT_FALSE(second.plan.reconcile) << second.plan.reconcileReason;
-    EXPECT_EQ(second.plan.added, 1);
-    EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{"BEGIN:VCARD\nFN:Alice\nEND:VCARD\n"}));
+    EXPECT_EQ(second.plan.added + second.plan.modified + second.plan.deleted, 0);
+    EXPECT_TRUE(session_.sentAdds.empty());
     EXPECT_TRUE(second.finish.written.empty());
     EXPECT_TRUE(second.finish.pending.empty());
     EXPECT_EQ(Store()->GetItemCount(), 3);
@@ -230,11 +183,14 @@ TEST_F(HostFolderSync, CorruptIndexIsReconciledWithoutDuplicates) {
     auto report = Sync();
     EXPECT_TRUE(report.plan.reconcile);
     EXPECT_NE(report.plan.reconcileReason.find("corrupt"), std::string::npos);
-    EXPECT_EQ(report.finish.matched, 2);
-    EXPECT_TRUE(report.finish.written.empty());
-    EXPECT_EQ(report.finish.pending, (std::vector<std::string>{"c.vcf"}));
-    Sync();
+    // The files equal to the store's items are those items; the new one goes out at once.
+    EXPECT_EQ(report.plan.added, 1);
     EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{"C1"}));
+    EXPECT_TRUE(report.finish.written.empty());
+    EXPECT_TRUE(report.finish.pending.empty());
+    auto next = Sync();
+    EXPECT_FALSE(next.plan.reconcile);
+    EXPECT_TRUE(session_.sentAdds.empty());
     EXPECT_EQ(Store()->GetItemCount(), 3);
     EXPECT_EQ(Files().size(), 3u);
 }

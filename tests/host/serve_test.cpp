@@ -122,24 +122,26 @@ TEST_P(ServeCodec, WholeSessionsOverHttpAreSlowThenIncremental) {
     auto& contacts = phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
     contacts.Add(kPhoneCard);
 
-    // First session: slow; the phone's card becomes a file.
+    // First session: slow; the phone's card becomes a file, the PC's own card
+    // goes to the phone in the same session.
     ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
     Exchange first = Drive(phone, *client_);
     EXPECT_TRUE(phone.SessionComplete()) << ::testing::PrintToString(phone.Log().problems);
     EXPECT_TRUE(first.closingAcknowledged);
-    ASSERT_TRUE(WaitForLog("mode=slow result=ok", 5s)) << ::testing::PrintToString(Log());
+    ASSERT_TRUE(WaitForLog("mode=slow result=ok sent=1 received=1", 5s)) << ::testing::PrintToString(Log());
     EXPECT_EQ(FileContents("contacts").size(), 2u) << ::testing::PrintToString(FileContents("contacts"))
                                                    << ReadFile(Data() / ".syncml-host" / "contacts.index");
-
-    // Second session: the PC's own card (left for the next session) goes to the phone.
-    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
-    Drive(phone, *client_);
-    EXPECT_TRUE(phone.SessionComplete());
     EXPECT_TRUE(Has(contacts, "Lovelace"));
     EXPECT_EQ(contacts.items.size(), 2u);
 
+    // Second session: both sides are in step; nothing moves.
+    ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
+    Drive(phone, *client_);
+    EXPECT_TRUE(phone.SessionComplete());
+    EXPECT_EQ(contacts.items.size(), 2u);
+
     // A change on the phone arrives as a file change; a change on the PC reaches the phone.
-    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=1", 5s)) << ::testing::PrintToString(Log());
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=0 received=0", 5s)) << ::testing::PrintToString(Log());
     const std::string phoneUid = contacts.items.begin()->first;
     contacts.Replace(phoneUid, contacts.items.begin()->second + "NOTE:changed on the phone\r\n");
     std::string ada = ReadFile(Data() / "contacts" / "ada.vcf");
@@ -148,7 +150,8 @@ TEST_P(ServeCodec, WholeSessionsOverHttpAreSlowThenIncremental) {
     Drive(phone, *client_);
     EXPECT_TRUE(phone.SessionComplete());
     EXPECT_TRUE(Has(contacts, "TEL:+44 1"));
-    ASSERT_TRUE(WaitForLog("sent=1 received=1", 5s)) << ::testing::PrintToString(Log());  // the folder is written
+    // The folder is written.
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=1 received=1", 5s)) << ::testing::PrintToString(Log());
     bool changed = false;
     for (const auto& c : FileContents("contacts")) changed |= c.find("changed on the phone") != std::string::npos;
     EXPECT_TRUE(changed);
@@ -195,7 +198,7 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
     };
     const Step steps[] = {
         {"wrong", syncml::sim::Credentials::Basic, {401}, false, false, 1, 1},
-        {"s3cret", syncml::sim::Credentials::Md5, {401, 212}, true, true, 2, 1},  // no nonce yet: challenged
+        {"s3cret", syncml::sim::Credentials::Md5, {401, 212}, true, true, 2, 2},  // no nonce yet: challenged
         {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},      // the nonce was handed on
         {"wrong", syncml::sim::Credentials::Md5, {401, 401}, false, false, 2, 2},
         {"wrong", syncml::sim::Credentials::Md5, {401, 401}, true, false, 2, 2},
@@ -266,12 +269,13 @@ TEST_F(Serve, XmlInAnotherSpellingIsUnderstood) {
     ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
     Drive(phone, *client_, 0, respell);
     EXPECT_TRUE(phone.SessionComplete()) << ::testing::PrintToString(phone.Log().problems);
-    ASSERT_TRUE(WaitForLog("mode=slow result=ok", 5s)) << ::testing::PrintToString(Log());
+    ASSERT_TRUE(WaitForLog("mode=slow result=ok sent=1 received=1", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_TRUE(Has(contacts, "Lovelace"));
     ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));
     Drive(phone, *client_, 0, respell);
     EXPECT_TRUE(phone.SessionComplete());
-    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=1", 5s)) << ::testing::PrintToString(Log());
-    EXPECT_TRUE(Has(contacts, "Lovelace"));
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=0 received=0", 5s)) << ::testing::PrintToString(Log());
+    EXPECT_EQ(contacts.items.size(), 2u);
 }
 
 // A phone that starts its next session under the SessionID of the last one
@@ -296,8 +300,9 @@ TEST_F(Serve, FirstMessageUnderAnEndedSessionIdOpensANewSession) {
         EXPECT_TRUE(phone.SessionComplete()) << session << ::testing::PrintToString(phone.Log().problems);
         EXPECT_TRUE(ex.closingAcknowledged) << session << ::testing::PrintToString(ex.httpStatus);
     }
-    ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=1", 5s)) << ::testing::PrintToString(Log());
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok", 5s)) << ::testing::PrintToString(Log());
     EXPECT_TRUE(Has(contacts, "Lovelace"));
+    EXPECT_EQ(contacts.items.size(), 2u);
 }
 
 TEST(ServeNames, DatastoreNamesPhonesUseAreKnownOthersAreNot) {
@@ -392,7 +397,7 @@ TEST_F(Serve, SilentPhoneEndsItsSessionStorePreservedServerGoesOn) {
                                              << ::testing::PrintToString(phone.Log().problems)
                                              << ::testing::PrintToString(Log());
     }
-    ASSERT_TRUE(WaitForLog("sent=1", 5s));
+    ASSERT_TRUE(WaitForLog("mode=two-way result=ok", 5s));
     const std::string index = ReadFile(Data() / ".syncml-host" / "contacts.index");
 
     // The phone sends a change and falls silent after its first message.

@@ -1,8 +1,8 @@
 // CGenericDS_SyncML_Agent: the initial exchange a standard DS client expects
-// (its slow-sync Alert, a Status for every command, device information, Final,
-// anchors it can match), the known items a slow sync gives their old handles
-// back, the PC's package started at the phone's Final, the closing Map, and
-// the bound on idle rounds.
+// (the mode of its sync Alert answered, a Status for every command, device
+// information, Final, anchors it can match), the PC's package started at the
+// phone's Final, the closing Map, and the bound on idle rounds. Whole
+// sessions in each mode: generic_modes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,7 +18,6 @@ namespace {
 
 class GenericAgent : public CGenericDS_SyncML_Agent {
 public:
-    using CGenericDS_SyncML_Agent::_ParseSyncEmt;
     using CGenericDS_SyncML_Agent::m_bSlowSync;
     using CGenericDS_SyncML_Agent::m_nLastStatus;
     using CGenericDS_SyncML_Agent::m_nMaxAddItem;
@@ -86,7 +85,6 @@ struct AlertCase {
     int expectedStatus;       // answering the phone's Alert
     int expectedPcCode;       // the PC's Alert
     const char* expectedLast; // nullptr: no Last anchor
-    bool storeEmptied;
 };
 
 void PrintTo(const AlertCase& c, std::ostream* os) { *os << c.name; }
@@ -114,16 +112,30 @@ TEST_P(GenericAlert, ModeStatusAndAnchors) {
     const char* next = own->GetItem()->m_pMeta->GetAnchorNext();
     ASSERT_NE(next, nullptr);
     EXPECT_STREQ(next, "N2");  // the phone's Next: what the store keeps after the session
-    EXPECT_EQ(agent.m_dbPB.GetItemCount(), c.storeEmptied ? 0 : 1);
+    EXPECT_EQ(agent.m_dbPB.GetItemCount(), 1);  // never emptied: the client's items are matched with it
     EXPECT_TRUE(reply.GetSyncBody()->m_bFinal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GenericAlert,
-    ::testing::Values(AlertCase{"FirstSlowSync", 201, "", "", 200, 201, nullptr, true},
-                      AlertCase{"SlowSyncWithMatchingAnchors", 201, "A1", "A1", 200, 201, "A1", true},
-                      AlertCase{"TwoWayWithMatchingAnchors", 200, "A1", "A1", 200, 200, "A1", false},
-                      AlertCase{"TwoWayWithDifferentAnchors", 200, "A1", "B7", 508, 201, "A1", true}),
+    ::testing::Values(AlertCase{"FirstSlowSync", 201, "", "", 200, 201, nullptr},
+                      AlertCase{"SlowSyncWithMatchingAnchors", 201, "A1", "A1", 200, 201, "A1"},
+                      AlertCase{"SlowSyncWithDifferentAnchors", 201, "A1", "B7", 200, 201, "A1"},
+                      AlertCase{"TwoWayWithMatchingAnchors", 200, "A1", "A1", 200, 200, "A1"},
+                      AlertCase{"TwoWayWithDifferentAnchors", 200, "A1", "B7", 508, 201, "A1"},
+                      AlertCase{"OneWayFromClient", 202, "A1", "A1", 200, 202, "A1"},
+                      AlertCase{"OneWayFromClientWithDifferentAnchors", 202, "A1", "B7", 508, 201, "A1"},
+                      AlertCase{"RefreshFromClientWithDifferentAnchors", 203, "A1", "B7", 200, 203, "A1"},
+                      AlertCase{"FirstRefreshFromClient", 203, "", "", 200, 203, nullptr},
+                      AlertCase{"OneWayFromServer", 204, "A1", "A1", 200, 204, "A1"},
+                      AlertCase{"OneWayFromServerWithDifferentAnchors", 204, "A1", "B7", 508, 201, "A1"},
+                      AlertCase{"RefreshFromServerWithDifferentAnchors", 205, "A1", "B7", 200, 205, "A1"},
+                      AlertCase{"ServerAlertedTwoWay", 206, "A1", "A1", 200, 200, "A1"},
+                      AlertCase{"ServerAlertedTwoWayWithDifferentAnchors", 206, "A1", "B7", 508, 201, "A1"},
+                      AlertCase{"ServerAlertedOneWayFromClient", 207, "A1", "A1", 200, 202, "A1"},
+                      AlertCase{"ServerAlertedRefreshFromClient", 208, "A1", "B7", 200, 203, "A1"},
+                      AlertCase{"ServerAlertedOneWayFromServer", 209, "A1", "A1", 200, 204, "A1"},
+                      AlertCase{"ServerAlertedRefreshFromServer", 210, "", "B7", 200, 205, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every command of the initial package gets its Status; the device
@@ -155,56 +167,6 @@ TEST_F(Generic, EveryInitialCommandIsAnswered) {
     EXPECT_NE(devInf.find("<DevTyp>server</DevTyp>"), std::string::npos) << devInf;
     EXPECT_EQ(agent.m_strCTType, "text/vcard");
     EXPECT_TRUE(body->m_bFinal);
-}
-
-// A slow sync after sessions with this phone: the items it sends again under
-// the identifiers the PC knows get their old handles (no second copies).
-TEST_F(Generic, SlowSyncGivesKnownItemsTheirHandles) {
-    Seed(agent.m_dbPB, {{"L1", "one"}, {"L2", "two"}}, "A1");
-    std::map<std::string, int> handles;
-    for (int i = 0; i < agent.m_dbPB.GetItemCount(); ++i) {
-        int handle = 0;
-        char* data = nullptr;
-        int length = 0;
-        CxString uid;
-        ASSERT_TRUE(agent.m_dbPB.GetItemUIDByIndex(i, handle, data, length, &uid));
-        delete[] data;
-        handles[uid] = handle;
-    }
-    ASSERT_TRUE(agent.m_dbPB.Save());
-    // As Sync() leaves it when the session starts: the store file moved to the backup.
-    ASSERT_TRUE(agent.m_dbPB.Backup());
-    agent.m_dbPB.Delete();
-    agent.m_strLastAnchor = "A1";
-    ASSERT_EQ(ParseInitial(PhoneMessage(1, SyncAlert(3, 201, "", "N2"), true)), 1);
-
-    const std::string sync = PhoneSync(4, PhoneCommand("Add", 5, PhoneItem("L1", "one changed") + PhoneItem("L3", "three")));
-    CSyncMLEmtSyncML doc;
-    const std::string text = PhoneMessage(2, sync, true);
-    ASSERT_TRUE(doc.Parse(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())));
-    CSyncMLEmtSyncML answer;
-    CSyncMLEmtSyncBody* out = answer.CreateSyncBody();
-    ASSERT_TRUE(agent._ParseSyncEmt(doc.GetSyncBody()->GetCmd(0), out, true));
-
-    const auto contents = Contents(agent.m_dbPB);
-    EXPECT_EQ(contents.size(), 2u);  // L1 once, L3 new; L2 was not sent again
-    for (int i = 0; i < agent.m_dbPB.GetItemCount(); ++i) {
-        int handle = 0;
-        char* data = nullptr;
-        int length = 0;
-        CxString uid;
-        ASSERT_TRUE(agent.m_dbPB.GetItemUIDByIndex(i, handle, data, length, &uid));
-        const std::string value(data, static_cast<std::size_t>(length));
-        delete[] data;
-        if (uid == "L1") {
-            EXPECT_EQ(handle, handles["L1"]);
-            EXPECT_EQ(Strip(value), "one changed");  // the phone's version wins
-        } else {
-            EXPECT_EQ(uid, "L3");
-            EXPECT_NE(handle, handles["L1"]);
-            EXPECT_NE(handle, handles["L2"]);
-        }
-    }
 }
 
 // Whole sessions through the agent's transport (XML codec).

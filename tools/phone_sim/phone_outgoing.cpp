@@ -22,8 +22,11 @@ std::string Md5Credential(const std::string& user, const std::string& password, 
 
 void SimulatedPhone::Session::BeginAnchors() {
     ds->nextAnchor = std::to_string(phone.m_config.anchorSeed + phone.m_anchorCounter++);
-    alertCode = (phone.m_config.forceSlowSync || ds->lastAnchor.empty()) ? 201 : 200;
-    slow = alertCode == 201;
+    const PhoneConfig& c = phone.m_config;
+    alertCode = c.syncAlert > 0 ? c.syncAlert : (c.forceSlowSync || ds->lastAnchor.empty()) ? 201 : 200;
+    mode = alertCode >= 206 && alertCode <= 210 ? (alertCode == 206 ? 200 : alertCode - 5) : alertCode;
+    slow = mode == 201;
+    pcMode = 0;
 }
 
 std::string SimulatedPhone::Session::DevInfType() const {
@@ -113,7 +116,15 @@ void SimulatedPhone::Session::QueueInitPackage(bool retry) {
 
 void SimulatedPhone::Session::PrepareChanges() {
     outgoing.clear();
-    if (slow) {
+    if (!slow && (mode == 204 || mode == 205)) {
+        // The PC's changes only; a refresh from the PC replaces everything the phone holds.
+        if (mode == 205) {
+            ds->items.clear();
+            ds->added.clear();
+            ds->replaced.clear();
+            ds->deleted.clear();
+        }
+    } else if (SendsAll()) {
         const char* command = phone.m_config.slowSyncAsAdds ? "Add" : "Replace";
         for (const auto& [uid, data] : ds->items) outgoing.push_back({command, uid, 0});
     } else {

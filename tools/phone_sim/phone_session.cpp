@@ -200,9 +200,16 @@ void SimulatedPhone::Session::HandleCommand(const XmlDocument& doc, const XmlNod
             ds = phone.FindDatastore(target);
             pcDb = source;
             if (!ds) answer = 404;
-        } else if (code == 200 || code == 201) {
-            // The PC's sync Alert decides the mode only while the phone waits for it.
-            if (code == 201 && stage == Stage::AwaitInitReply) slow = true;
+        } else if (code >= 200 && code <= 205) {
+            // The PC's sync Alert decides the mode only while the phone waits
+            // for it: the mode asked for, or a slow sync (a PC that answers a
+            // slow sync with 200 still gets the phone's whole package).
+            if (stage == Stage::AwaitInitReply) {
+                pcMode = code;
+                if (code == 201) slow = true;
+                else if (code != mode && mode != 201)
+                    Problem("the PC answered mode " + std::to_string(code) + " to " + std::to_string(alertCode));
+            }
         } else if (code == 222) {
             pcAskedNext = true;
         } else {
@@ -254,6 +261,7 @@ void SimulatedPhone::Session::HandleChange(const XmlNode& change) {
         Answer(cmdId, name, {}, {}, 500);
         return;
     }
+    if (PcSendsNothing()) Problem("the PC sent " + name + " in mode " + std::to_string(mode));
     for (const XmlNode& item : change.children) {
         if (item.name != "Item") continue;
         const bool isAdd = name == "Add";
@@ -322,7 +330,8 @@ void SimulatedPhone::Session::Commit() {
         ds->replaced.erase(uid);
         ds->deleted.erase(uid);
     }
-    if (slow) ds->deleted.clear();  // a slow sync replaced the PC's view with the phone's items
+    // A slow sync or a refresh from the phone replaced the PC's view with the phone's items.
+    if (SendsAll()) ds->deleted.clear();
 }
 
 }  // namespace syncml::sim

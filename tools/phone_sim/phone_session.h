@@ -63,6 +63,8 @@ struct SimulatedPhone::Session {
     int pcMaxMsgSize = 0;
     int pcMaxObjSize = 0;
     int alertCode = 200;
+    int mode = 200;        // the mode the phone asked for (206..210 as the modes they name)
+    int pcMode = 0;        // the mode of the PC's sync Alert
     bool slow = false;
     bool fatal = false;            // a refusal by the PC ends the phone's part
     bool ourPackageDone = false;   // the phone's last Sync message (with Final) went out
@@ -98,6 +100,11 @@ struct SimulatedPhone::Session {
     void HandleChange(const XmlNode& change);
     void Answer(int cmdRef, std::string cmd, std::string targetRef, std::string sourceRef, int code);
     void Commit();
+
+    // The phone sends every item it holds (slow sync, refresh from the phone).
+    bool SendsAll() const { return slow || mode == 203; }
+    // The PC sends no changes in the mode (one-way or refresh from the phone).
+    bool PcSendsNothing() const { return !slow && (mode == 202 || mode == 203); }
 
     // Outgoing side (phone_outgoing.cpp).
     void BeginAnchors();

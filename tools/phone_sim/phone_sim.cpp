@@ -80,6 +80,7 @@ SSyncMLCallBack SimulatedPhone::CallBack() { return SSyncMLCallBack{this, &Send,
 bool SimulatedPhone::SessionComplete() const { return m_session && m_session->complete; }
 
 bool SimulatedPhone::SlowSync() const { return m_session && m_session->slow; }
+int SimulatedPhone::PcMode() const { return m_session ? m_session->pcMode : 0; }
 
 bool SimulatedPhone::_Dropped() {
     if (m_faults.dropAtTransfer > 0 && m_log.transfers >= m_faults.dropAtTransfer) {

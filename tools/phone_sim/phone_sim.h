@@ -58,6 +58,10 @@ struct PhoneConfig {
                                         // answers the PC's final package (else: the next message)
     bool slowSyncAsAdds = false;  // a slow sync sends every item as Add (as some phones do), not as Replace
     bool forceSlowSync = false;  // the next sync Alert asks for a slow sync (201) whatever the anchors
+    int syncAlert = 0;           // > 0: the code the sync Alert opens with (200..210: two-way, slow,
+                                 // one-way / refresh from the phone, one-way / refresh from the PC, and
+                                 // the server-alerted 206..210 naming the same modes), whatever the
+                                 // anchors; 0: 200, or 201 on a first sync or with forceSlowSync
     int anchorSeed = 1000;       // Next anchors are the decimal numbers from here on, one per session
     Spelling spelling = Spelling::Canonical;  // how the phone spells the XML of its messages
     bool base64Items = false;    // item data goes as base64 text with a Format b64 meta
@@ -152,6 +156,8 @@ public:
     bool SessionComplete() const;
     // The running (or last) session exchanged everything (slow sync).
     bool SlowSync() const;
+    // The mode of the PC's sync Alert in the running (or last) session (200..205); 0: none yet.
+    int PcMode() const;
     // The maps the phone knows: PC uid -> phone uid, over all sessions.
     const std::map<std::string, std::string>& KnownMaps() const { return m_knownMaps; }
 

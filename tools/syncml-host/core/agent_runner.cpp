@@ -88,6 +88,8 @@ SessionOutcome AgentRunner::Run(const DatastoreInfo& datastore, CSyncMLDB_CT& st
     SessionOutcome outcome;
     outcome.ok = ok == 1;
     outcome.slowSync = host->SlowSync();
+    // The generic agent runs every mode a client asks for; the others two-way or slow.
+    if (const auto* generic = dynamic_cast<const CGenericDS_SyncML_Agent*>(&agent)) outcome.mode = generic->GetSyncMode();
     if (!outcome.ok) {
         const int code = agent.GetLastError();
         const std::string why = agent.GetLastErrorText();

@@ -1,4 +1,4 @@
-// Entering folder changes into a store, and writing a session's result back.
+// Writing a session's result back to the datastore folder and its index.
 #include "core/folder_sync.h"
 
 #include <map>
@@ -7,35 +7,11 @@
 #include <system_error>
 
 #include "core/safe_name.h"
+#include "core/store_items.h"
 #include "syncml/store.h"
 
 namespace syncml::host {
 namespace {
-
-struct StoreItem {
-    int handle = -1;
-    std::string uid;
-    std::string content;  // ItemContent of the item's data
-    ContentHash hash;
-};
-
-// The items of the store that are in step with the phone (state 1).
-std::vector<StoreItem> SyncedItems(CSyncMLDB_CT& store, const DatastoreInfo& datastore) {
-    std::vector<StoreItem> items;
-    for (int i = 0, n = store.GetItemCount(); i < n; ++i) {
-        StoreItem item;
-        char* raw = nullptr;
-        int length = 0;
-        if (!store.GetItemUIDByIndex(i, item.handle, raw, length, &item.uid, nullptr)) continue;
-        std::unique_ptr<char[]> owned(raw);
-        if (!store.IsSuccessAdd(item.handle)) continue;
-        item.content = ItemContent(datastore, raw ? std::string_view(raw, static_cast<std::size_t>(length))
-                                                  : std::string_view());
-        item.hash = HashContent(item.content);
-        items.push_back(std::move(item));
-    }
-    return items;
-}
 
 std::string Stem(const std::string& file) {
     return std::filesystem::path(file).stem().string();
@@ -47,6 +23,7 @@ public:
     Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report) {
         for (const auto& f : plan.files) taken_.insert(f.name);
         for (const auto& name : plan.indexedFiles) taken_.insert(name);
+        for (const auto& p : plan.items) planned_.insert(p.file);
     }
 
     bool FileStillIs(const std::string& name, const ContentHash& hash) const {
@@ -73,6 +50,25 @@ public:
     }
 
     bool IsLinked(const std::string& file) const { return linked_.count(file) != 0; }
+    bool IsUnplanned(const std::string& file) const { return planned_.count(file) == 0; }
+
+    // Removes a file the phone no longer has when it still holds `hash`;
+    // else it was changed on the PC: kept, reported, and sent again as a new item.
+    bool Remove(const std::string& name, const ContentHash& hash, std::string& error) {
+        if (!FileStillIs(name, hash)) {
+            report_.conflicts.push_back(name + ": deleted on the phone but changed on the PC; kept, and sent "
+                                        "again as a new item");
+            return true;
+        }
+        std::error_code ec;
+        std::filesystem::remove(plan_.folder / name, ec);
+        if (ec) {
+            error = "cannot remove " + (plan_.folder / name).string() + ": " + ec.message();
+            return false;
+        }
+        report_.removed.push_back(name);
+        return true;
+    }
 
     // Both sides changed the item: the phone's version goes to a new file that
     // takes over the link; the PC's file is left unlinked, to be sent as a new item.
@@ -92,103 +88,22 @@ private:
     FinishReport& report_;
     std::set<std::string> taken_;
     std::set<std::string> linked_;
+    std::set<std::string> planned_;
     std::vector<IndexEntry> entries_;
 };
 
-// Enters the folder's changes against a trusted index.
-void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderScan& scan, SessionPlan& plan) {
-    std::set<int> inStore;
-    for (const auto& item : SyncedItems(store, *plan.datastore)) inStore.insert(item.handle);
-    std::map<std::string, const IndexEntry*> byFile;
-    for (const auto& e : index.entries) byFile[e.file] = &e;
-    auto linkedInStore = [&](const std::string& name) -> const IndexEntry* {
-        auto it = byFile.find(name);
-        return it != byFile.end() && inStore.count(it->second->handle) ? it->second : nullptr;
-    };
-
-    std::set<std::string> present;
-    for (const auto& f : scan.files) {
-        present.insert(f.name);
-        if (const IndexEntry* e = linkedInStore(f.name)) {
-            if (f.hash == e->hash) {
-                plan.items.push_back({f.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
-            } else if (store.ModifyItem(e->handle, f.content)) {
-                plan.items.push_back({f.name, e->handle, PlanKind::Modified, e->hash, f.hash});
-                ++plan.modified;
-            } else {
-                // Not entered: the change is found again by the next session.
-                plan.items.push_back({f.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
-            }
-            continue;
-        }
-        int handle = store.AddItem(f.content.data(), static_cast<int>(f.content.size()));
-        if (handle < 1) {
-            plan.skipped.push_back({f.name, "the store refused it"});
-            continue;
-        }
-        plan.items.push_back({f.name, handle, PlanKind::Added, {}, f.hash});
-        ++plan.added;
-    }
-    // A file that could not be read this time is left alone, not taken as deleted.
-    for (const auto& s : scan.skipped) {
-        present.insert(s.name);
-        if (const IndexEntry* e = linkedInStore(s.name))
-            plan.items.push_back({s.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
-    }
-    for (const auto& e : index.entries) {
-        if (present.count(e.file) || !inStore.count(e.handle)) continue;
-        if (store.DeleteItem(e.handle)) {
-            plan.items.push_back({e.file, e.handle, PlanKind::Deleted, e.hash, {}});
-            ++plan.deleted;
-        }
-    }
-}
-
 }  // namespace
 
-bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, const DatastoreInfo& datastore,
-                    SessionPlan& plan, std::string& error) {
-    plan = {};
-    plan.datastore = &datastore;
-    plan.folder = DatastoreFolder(dataDir, datastore);
-    plan.indexPath = IndexPath(dataDir, datastore);
-
-    FolderScan scan;
-    if (!ScanFolder(plan.folder, datastore, scan, error)) return false;
-    plan.skipped = scan.skipped;
-
-    FolderIndex index;
-    std::string indexError;
-    switch (LoadIndex(plan.indexPath, index, indexError)) {
-        case IndexLoad::Missing:
-            plan.reconcile = true;
-            plan.reconcileReason = "no index yet";
-            break;
-        case IndexLoad::Corrupt:
-            plan.reconcile = true;
-            plan.reconcileReason = indexError;
-            break;
-        case IndexLoad::Loaded:
-            if (index.anchor.empty() || index.anchor != store.GetLastAnchor()) {
-                plan.reconcile = true;
-                plan.reconcileReason = "the index and the store are out of step (anchor differs)";
-            }
-            break;
-    }
-    for (const auto& e : index.entries) plan.indexedFiles.push_back(e.file);
-    if (!plan.reconcile) EnterChanges(store, index, scan, plan);
-
-    for (auto& f : scan.files) {
-        f.content.clear();
-        f.content.shrink_to_fit();
-    }
-    plan.files = std::move(scan.files);
-    return true;
-}
-
-bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, FinishReport& report,
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
                    std::string& error) {
     report = {};
+    // A slow sync or a refresh from the PC says nothing about the phone's
+    // deletions; after a refresh from the phone the folder holds the phone's
+    // items only; after a one-way sync from the phone the PC's changes were
+    // not sent and are entered again by the next session.
+    const bool phoneDeletes = mode != kModeSlow && mode != kModeRefreshFromPc;
+    const bool phoneOnly = mode == kModeRefreshFromPhone;
+    const bool pcChangesHeld = mode == kModeOneWayFromPhone;
     Finisher fin(plan, report);
     const std::vector<StoreItem> items = SyncedItems(store, *plan.datastore);
     std::map<int, const PlannedItem*> planned;
@@ -219,6 +134,10 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, 
             case PlanKind::Added:
             case PlanKind::Modified:
                 if (item.hash == p.sent) {
+                    // A change that was not sent keeps the hash the phone knows.
+                    fin.Link(p.file, item.handle, pcChangesHeld && p.kind == PlanKind::Modified ? p.indexed : item.hash);
+                } else if (phoneOnly && fin.FileStillIs(p.file, p.sent)) {
+                    if (!fin.Write(p.file, item.content, error)) return false;
                     fin.Link(p.file, item.handle, item.hash);
                 } else if (!fin.KeepBoth(p, item, error)) {
                     return false;
@@ -265,30 +184,31 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, 
     // Pass 3: linked files whose item is gone from the store.
     for (const auto& p : plan.items) {
         if (present.count(p.handle) || fin.IsLinked(p.file)) continue;
-        if (p.kind == PlanKind::Unchanged && !slowSync) {
+        if (phoneOnly) {
+            // Not among the phone's items: removed unless changed meanwhile.
+            if (p.kind == PlanKind::Deleted) continue;
+            const ContentHash& planned = p.kind == PlanKind::Unchanged ? p.indexed : p.sent;
+            if (!fin.Remove(p.file, planned, error)) return false;
+        } else if (p.kind == PlanKind::Unchanged && phoneDeletes) {
             // A slow sync says nothing about deletions; otherwise the phone deleted it.
-            if (fin.FileStillIs(p.file, p.indexed)) {
-                std::error_code ec;
-                std::filesystem::remove(plan.folder / p.file, ec);
-                if (ec) {
-                    error = "cannot remove " + (plan.folder / p.file).string() + ": " + ec.message();
-                    return false;
-                }
-                report.removed.push_back(p.file);
-            } else {
-                report.conflicts.push_back(p.file + ": deleted on the phone but changed on the PC; kept, and sent "
-                                           "again as a new item");
-            }
+            if (!fin.Remove(p.file, p.indexed, error)) return false;
         } else if (p.kind == PlanKind::Modified) {
             report.conflicts.push_back(p.file + ": changed on the PC but deleted on the phone; kept, and sent again "
                                        "as a new item");
         }
     }
 
-    // Every file left unlinked is sent as a new item by the next session.
+    // Every file left unlinked is sent as a new item by the next session
+    // (after a refresh from the phone it is removed, unless changed meanwhile).
     std::set<std::string> removed(report.removed.begin(), report.removed.end());
     for (const auto& f : plan.files) {
-        if (!fin.IsLinked(f.name) && !removed.count(f.name)) report.pending.push_back(f.name);
+        if (fin.IsLinked(f.name) || removed.count(f.name)) continue;
+        if (phoneOnly && fin.IsUnplanned(f.name)) {
+            const std::size_t before = report.removed.size();
+            if (!fin.Remove(f.name, f.hash, error)) return false;
+            if (report.removed.size() != before) continue;
+        }
+        report.pending.push_back(f.name);
     }
 
     FolderIndex index;

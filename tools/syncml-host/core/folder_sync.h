@@ -7,8 +7,9 @@
 //   file whose content hash differs from the index is a change
 //   (ModifyItem(handle, data)), an index entry whose file is gone is a deletion
 //   (DeleteItem(handle)). When the index is missing, corrupt, or its anchor
-//   differs from the store's, nothing is entered: the folder is reconciled
-//   after the session instead.
+//   differs from the store's, a file whose content equals an item of the
+//   store is taken as that item and every other file is an addition; the
+//   folder is reconciled after the session as well.
 // - After a good session: the phone's changes overwrite their files, its new
 //   items become new files named from their uid, and the files of its
 //   deletions are removed. Store items that no file is linked to are matched
@@ -35,6 +36,14 @@ class CSyncMLDB_CT;
 namespace syncml::host {
 
 enum class PlanKind { Unchanged, Added, Modified, Deleted };
+
+// The sync modes a session runs in (the codes of the sync Alerts).
+constexpr int kModeTwoWay = 200;
+constexpr int kModeSlow = 201;
+constexpr int kModeOneWayFromPhone = 202;
+constexpr int kModeRefreshFromPhone = 203;
+constexpr int kModeOneWayFromPc = 204;
+constexpr int kModeRefreshFromPc = 205;
 
 // One file that the index or the folder linked to a store item before the session.
 struct PlannedItem {
@@ -74,10 +83,14 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
 
 // After a good session: brings the folder in step with `store` (its items in
 // state 1 are what the PC and the phone now have in common) and writes the
-// index with the store's anchor. slowSync: the session ran as a slow sync.
+// index with the store's anchor. `mode`: the session's sync mode (kMode...).
+// After a slow sync or a refresh from the PC no file is removed; after a
+// refresh from the phone every file the phone did not send is removed (one
+// changed meanwhile is kept); after a one-way sync from the phone the PC's
+// changes, which were not sent, stay changes for the next session.
 // false with `error` set when a file or the index cannot be written; the
 // index is then left as it was, so the next session reconciles.
-bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, bool slowSync, FinishReport& report,
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
                    std::string& error);
 
 }  // namespace syncml::host

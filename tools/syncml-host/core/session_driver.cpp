@@ -64,7 +64,12 @@ bool SyncDatastore(SessionRunner& runner, const std::filesystem::path& dataDir, 
                 (report.outcome.error.empty() ? "no reason given" : report.outcome.error);
         return false;
     }
-    return FinishSession(*store, report.plan, report.outcome.slowSync, report.finish, error);
+    return FinishSession(*store, report.plan, SessionMode(report.outcome), report.finish, error);
+}
+
+int SessionMode(const SessionOutcome& outcome) {
+    if (outcome.slowSync) return 201;
+    return outcome.mode != 0 ? outcome.mode : 200;
 }
 
 std::filesystem::path StoresFolder(const std::filesystem::path& dataDir) {

@@ -18,7 +18,11 @@ struct SessionOutcome {
     bool ok = false;        // the session ended well and `store` holds its result
     bool slowSync = false;  // it ran as a slow sync
     std::string error;      // why it failed, one line (when !ok)
+    int mode = 0;           // the sync mode it ran in (200..205); 0: 201 or 200 as slowSync says
 };
+
+// The sync mode of a session: outcome.mode, or the one slowSync names.
+int SessionMode(const SessionOutcome& outcome);
 
 class SessionRunner {
 public:

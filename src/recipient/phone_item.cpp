@@ -1,0 +1,59 @@
+// Reading one item of the phone's Add or Replace, and adding it to the store.
+#include "recipient/phone_item.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "model/item_data.h"
+#include "recipient/recipient_text.h"
+
+namespace syncml::recipient {
+
+PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta) {
+    PhoneItem out;
+    out.uid = LocURIOf(item.m_pSource.get());
+    out.parent = LocURIOf(item.m_pSourceParent.get());
+    if (item.m_pData) {
+        int n = 0;
+        const char* value = item.m_pData->GetValue(n);
+        if (value != nullptr && n > 0) {
+            out.data = value;
+            out.length = n;  // a parsed value counts the terminating zero, as the store expects
+        }
+    }
+    out.more = item.m_bMoreData;
+    const std::string_view format = syncml::model::DataFormat(commandMeta, item.m_pMeta.get());
+    if (out.data != nullptr && syncml::model::IsBase64Format(format)) {
+        std::string_view text(out.data, static_cast<std::size_t>(out.length));
+        if (text.back() == '\0') text.remove_suffix(1);
+        if (!syncml::model::DecodeData(format, text, out.decoded).ok()) {
+            out.undecodable = true;
+            return out;
+        }
+        out.decoded.push_back('\0');
+        out.data = out.decoded.data();
+        out.length = static_cast<int>(out.decoded.size());
+    }
+    return out;
+}
+
+int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
+                 const char* parent, bool& replaced) {
+    replaced = false;
+    const int count = db.GetItemCount();
+    const int handle = db.AddItem(data, length, uid, more, parent);
+    if (handle == -1 || uid == nullptr || db.GetItemCount() == count) return handle;  // a next chunk
+    char* held = nullptr;
+    int heldLength = 0;
+    db.GetItem(handle, held, heldLength);
+    const bool same = heldLength == length && (length == 0 || std::equal(held, held + length, data));
+    delete[] held;
+    if (same && !more) return handle;
+    // A new item already holds these bytes, so putting them in again changes nothing for it.
+    db.ModifyItem(handle, CxString(data, static_cast<std::size_t>(length)));
+    if (more) db.ModifyItem(*uid, data, length, true);
+    replaced = !more;
+    return handle;
+}
+
+}  // namespace syncml::recipient

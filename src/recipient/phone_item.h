@@ -1,0 +1,41 @@
+// One item of the phone's Add or Replace as the change handlers take it (its
+// uid, parent, bytes, chunk flag; base64 data decoded), and the store call
+// that adds it, giving an item recovered from the backup the phone's bytes.
+#pragma once
+
+#include <string>
+
+#include "syncml/elements.h"
+#include "syncml/store.h"
+
+namespace syncml::recipient {
+
+// Status of an item whose data does not decode as its Format says.
+constexpr int kUndecodable = 400;
+
+// What the change handlers read from one item of the phone.
+struct PhoneItem {
+    CxString uid;
+    CxString parent;
+    const char* data = nullptr;
+    int length = 0;
+    bool more = false;
+    bool undecodable = false;  // the data is marked b64 but is no base64
+    std::string decoded;       // the bytes of b64 data, with the terminator a parsed value has
+};
+
+// The item as the store takes it. Data marked b64 (on the item or its command) is stored as
+// the bytes it stands for; items going out are never encoded, so a later session sends the
+// phone those bytes. `data` points into the element (or into `decoded`).
+PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta);
+
+// Adds an item of the phone to the store. After a failed session the store recovers an item
+// whose uid its backup knows with the backup's handle and the backup's data, and that data
+// may be older than what the phone sends now (the phone changed the item in the meantime).
+// The phone's bytes are then put in, keeping the recovered handle; a first chunk leaves the
+// item open for the chunks that follow. `replaced` tells that the item must be completed as
+// a replace (it is no longer a pending add). The handle, or -1.
+int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
+                 const char* parent, bool& replaced);
+
+}  // namespace syncml::recipient

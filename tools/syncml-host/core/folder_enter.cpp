@@ -1,0 +1,129 @@
+// Entering a datastore folder's changes into the store before a session.
+#include <map>
+#include <set>
+
+#include "core/folder_sync.h"
+#include "core/store_items.h"
+#include "syncml/store.h"
+
+namespace syncml::host {
+namespace {
+
+// Enters the folder's changes against a trusted index.
+void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderScan& scan, SessionPlan& plan) {
+    std::set<int> inStore;
+    for (const auto& item : SyncedItems(store, *plan.datastore)) inStore.insert(item.handle);
+    std::map<std::string, const IndexEntry*> byFile;
+    for (const auto& e : index.entries) byFile[e.file] = &e;
+    auto linkedInStore = [&](const std::string& name) -> const IndexEntry* {
+        auto it = byFile.find(name);
+        return it != byFile.end() && inStore.count(it->second->handle) ? it->second : nullptr;
+    };
+
+    std::set<std::string> present;
+    for (const auto& f : scan.files) {
+        present.insert(f.name);
+        if (const IndexEntry* e = linkedInStore(f.name)) {
+            if (f.hash == e->hash) {
+                plan.items.push_back({f.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
+            } else if (store.ModifyItem(e->handle, f.content)) {
+                plan.items.push_back({f.name, e->handle, PlanKind::Modified, e->hash, f.hash});
+                ++plan.modified;
+            } else {
+                // Not entered: the change is found again by the next session.
+                plan.items.push_back({f.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
+            }
+            continue;
+        }
+        int handle = store.AddItem(f.content.data(), static_cast<int>(f.content.size()));
+        if (handle < 1) {
+            plan.skipped.push_back({f.name, "the store refused it"});
+            continue;
+        }
+        plan.items.push_back({f.name, handle, PlanKind::Added, {}, f.hash});
+        ++plan.added;
+    }
+    // A file that could not be read this time is left alone, not taken as deleted.
+    for (const auto& s : scan.skipped) {
+        present.insert(s.name);
+        if (const IndexEntry* e = linkedInStore(s.name))
+            plan.items.push_back({s.name, e->handle, PlanKind::Unchanged, e->hash, e->hash});
+    }
+    for (const auto& e : index.entries) {
+        if (present.count(e.file) || !inStore.count(e.handle)) continue;
+        if (store.DeleteItem(e.handle)) {
+            plan.items.push_back({e.file, e.handle, PlanKind::Deleted, e.hash, {}});
+            ++plan.deleted;
+        }
+    }
+}
+
+// Without a trusted index: each file whose content equals an item of the
+// store is taken as that item, every other file is entered as an addition.
+// An agent that matches a slow sync's items by content then finds the
+// client's copies among them; the rest go out in this session.
+void EnterUnindexed(CSyncMLDB_CT& store, const FolderScan& scan, SessionPlan& plan) {
+    std::multimap<std::pair<std::uint64_t, std::uint64_t>, int> byContent;
+    for (const auto& item : SyncedItems(store, *plan.datastore))
+        byContent.emplace(std::make_pair(item.hash.size, item.hash.fnv), item.handle);
+    for (const auto& f : scan.files) {
+        auto match = byContent.find({f.hash.size, f.hash.fnv});
+        if (match != byContent.end()) {
+            plan.items.push_back({f.name, match->second, PlanKind::Unchanged, f.hash, f.hash});
+            byContent.erase(match);
+            continue;
+        }
+        const int handle = store.AddItem(f.content.data(), static_cast<int>(f.content.size()));
+        if (handle < 1) {
+            plan.skipped.push_back({f.name, "the store refused it"});
+            continue;
+        }
+        plan.items.push_back({f.name, handle, PlanKind::Added, {}, f.hash});
+        ++plan.added;
+    }
+}
+
+}  // namespace
+
+bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, const DatastoreInfo& datastore,
+                    SessionPlan& plan, std::string& error) {
+    plan = {};
+    plan.datastore = &datastore;
+    plan.folder = DatastoreFolder(dataDir, datastore);
+    plan.indexPath = IndexPath(dataDir, datastore);
+
+    FolderScan scan;
+    if (!ScanFolder(plan.folder, datastore, scan, error)) return false;
+    plan.skipped = scan.skipped;
+
+    FolderIndex index;
+    std::string indexError;
+    switch (LoadIndex(plan.indexPath, index, indexError)) {
+        case IndexLoad::Missing:
+            plan.reconcile = true;
+            plan.reconcileReason = "no index yet";
+            break;
+        case IndexLoad::Corrupt:
+            plan.reconcile = true;
+            plan.reconcileReason = indexError;
+            break;
+        case IndexLoad::Loaded:
+            if (index.anchor.empty() || index.anchor != store.GetLastAnchor()) {
+                plan.reconcile = true;
+                plan.reconcileReason = "the index and the store are out of step (anchor differs)";
+            }
+            break;
+    }
+    for (const auto& e : index.entries) plan.indexedFiles.push_back(e.file);
+    if (plan.reconcile) EnterUnindexed(store, scan, plan);
+    else EnterChanges(store, index, scan, plan);
+
+    for (auto& f : scan.files) {
+        f.content.clear();
+        f.content.shrink_to_fit();
+    }
+    plan.files = std::move(scan.files);
+    return true;
+}
+
+}  // namespace syncml::host

@@ -59,6 +59,49 @@ TEST_P(SyncModes, ModeThenTwoWayConverge) {
     EXPECT_EQ(log.find("result=failed"), std::string::npos) << log;
 }
 
+// The same with contacts and notes in one session (the client asks for the
+// mode for both): each datastore ends as the mode says, then both converge.
+TEST_P(SyncModes, ModeThenTwoWayConvergeWithSeveralDatastores) {
+    const ModeCase& c = GetParam();
+    const Kind* kinds[] = {&kContacts, &kNotes};
+    auto phoneOf = [&](const Kind& k) { return phone_ / k.folder; };
+    ClientRun run;
+    run.home = root_ / "client";
+    for (const Kind* k : kinds) {
+        fs::create_directories(PcFolder(*k));
+        fs::create_directories(phoneOf(*k));
+        for (const char* tag : {"pc1", "pc2"}) Write(PcFolder(*k) / (std::string(tag) + k->ext), MakeItem(*k, tag));
+        for (const char* tag : {"ph1", "ph2"}) Write(phoneOf(*k) / tag, MakeItem(*k, tag));
+        run.sources.push_back(std::string(k->store) + ":" + phoneOf(*k).string() + ":" + k->folder);
+    }
+    StartServer();
+    run.mode = "slow";
+    Sync(run, "first slow sync");
+    for (const Kind* k : kinds) {
+        EXPECT_EQ(CompareFolders(k->kind, phoneOf(*k), PcFolder(*k)), "") << k->name << " after the slow sync";
+        Write(PcFolder(*k) / (std::string("pc3") + k->ext), MakeItem(*k, "pc3"));
+        Write(phoneOf(*k) / "ph3", MakeItem(*k, "ph3"));
+    }
+    run.mode = c.mode;
+    Sync(run, c.mode);
+    for (const Kind* k : kinds) {
+        SCOPED_TRACE(k->name);
+        EXPECT_EQ(!FileWith(PcFolder(*k), "ph3").empty(), c.pcGetsPhoneItem);
+        EXPECT_EQ(!FileWith(phoneOf(*k), "pc3").empty(), c.phoneGetsPcItem);
+        EXPECT_EQ(!FileWith(PcFolder(*k), "pc3").empty(), c.pcKeepsPcItem);
+        EXPECT_EQ(!FileWith(phoneOf(*k), "ph3").empty(), c.phoneKeepsPhoneItem);
+    }
+    run.mode.clear();
+    Sync(run, "two-way after the mode");
+    const std::size_t kept = 4 + (c.pcKeepsPcItem ? 1 : 0) + (c.phoneKeepsPhoneItem ? 1 : 0);
+    for (const Kind* k : kinds) {
+        EXPECT_EQ(CompareFolders(k->kind, phoneOf(*k), PcFolder(*k)), "") << k->name << " after the two-way sync";
+        EXPECT_EQ(Files(PcFolder(*k)).size(), kept) << k->name;
+    }
+    const std::string log = server_.Log();
+    EXPECT_EQ(log.find("result=failed"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Interop, SyncModes,
                          ::testing::Values(
                              // The PC takes the client's item and sends nothing; its own goes out next time.

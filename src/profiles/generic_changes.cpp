@@ -44,8 +44,8 @@ const engine::ChangeHandlers& GenericChanges::Handlers() {
                 code = recipient::kUndecodable;
             } else if (a.m_bApplyChanges && a.m_pCurDB != nullptr) {
                 const Taken taken = kind == Kind::Add
-                                        ? modes.Add(*a.m_pCurDB, in.uid, in.data, in.length, in.more, NonEmpty(in.parent))
-                                        : modes.Replace(*a.m_pCurDB, in.uid, in.data, in.length, in.more,
+                                        ? modes.Add(*a.m_pCurDB, in.uid, in.Data(), in.length, in.more, NonEmpty(in.parent))
+                                        : modes.Replace(*a.m_pCurDB, in.uid, in.Data(), in.length, in.more,
                                                         NonEmpty(in.parent));
                 code = taken.status;
                 if (kind == Kind::Add || !in.more) a._IncreaseProgress();

@@ -107,7 +107,7 @@ int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody
         // otherwise the object would hold a zero byte at every chunk border.
         const int length = in.more && in.length > 1 ? in.length - 1 : in.length;
         bool replaced = false;
-        const int handle = AddPhoneItem(*m_pCurDB, in.data, length, uid, in.more, NonEmpty(in.parent), replaced);
+        const int handle = AddPhoneItem(*m_pCurDB, in.Data(), length, uid, in.more, NonEmpty(in.parent), replaced);
         if (replaced) m_pCurDB->CompleteModify(handle);
         else if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
         _IncreaseProgress();
@@ -127,11 +127,11 @@ int CSyncMLAgent_Recipient::_ParseReplaceEmt(CSyncMLEmt* element, CSyncMLEmtSync
                    in.undecodable ? kUndecodable : in.more ? 213 : 201);
         if (!m_bApplyChanges || m_pCurDB == nullptr || in.undecodable) continue;
         const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
-        int handle = m_pCurDB->ModifyItem(in.uid, in.data, in.length, in.more);
+        int handle = m_pCurDB->ModifyItem(in.uid, in.Data(), in.length, in.more);
         if (handle == -1) {
             // An item the PC does not know: the replace adds it.
             bool replaced = false;
-            handle = AddPhoneItem(*m_pCurDB, in.data, in.length, uid, in.more, NonEmpty(in.parent), replaced);
+            handle = AddPhoneItem(*m_pCurDB, in.Data(), in.length, uid, in.more, NonEmpty(in.parent), replaced);
             if (handle == -1) return 0;
             if (replaced) m_pCurDB->CompleteModify(handle);
             else if (!in.more) m_pCurDB->CompleteAdd(handle, uid);

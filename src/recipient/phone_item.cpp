@@ -17,21 +17,21 @@ PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta) {
         int n = 0;
         const char* value = item.m_pData->GetValue(n);
         if (value != nullptr && n > 0) {
-            out.data = value;
+            out.raw = value;
             out.length = n;  // a parsed value counts the terminating zero, as the store expects
         }
     }
     out.more = item.m_bMoreData;
     const std::string_view format = syncml::model::DataFormat(commandMeta, item.m_pMeta.get());
-    if (out.data != nullptr && syncml::model::IsBase64Format(format)) {
-        std::string_view text(out.data, static_cast<std::size_t>(out.length));
+    if (out.raw != nullptr && syncml::model::IsBase64Format(format)) {
+        std::string_view text(out.raw, static_cast<std::size_t>(out.length));
         if (text.back() == '\0') text.remove_suffix(1);
         if (!syncml::model::DecodeData(format, text, out.decoded).ok()) {
             out.undecodable = true;
             return out;
         }
         out.decoded.push_back('\0');
-        out.data = out.decoded.data();
+        out.fromDecoded = true;
         out.length = static_cast<int>(out.decoded.size());
     }
     return out;

@@ -17,16 +17,22 @@ constexpr int kUndecodable = 400;
 struct PhoneItem {
     CxString uid;
     CxString parent;
-    const char* data = nullptr;
     int length = 0;
     bool more = false;
     bool undecodable = false;  // the data is marked b64 but is no base64
-    std::string decoded;       // the bytes of b64 data, with the terminator a parsed value has
+    // The bytes (length of them): in the element, or the decoded b64 data.
+    // Asked for each time, so that a copy or move of the item never points
+    // into another item's string.
+    const char* Data() const { return fromDecoded ? decoded.data() : raw; }
+
+    const char* raw = nullptr;  // the element's value
+    bool fromDecoded = false;
+    std::string decoded;  // the bytes of b64 data, with the terminator a parsed value has
 };
 
 // The item as the store takes it. Data marked b64 (on the item or its command) is stored as
 // the bytes it stands for; items going out are never encoded, so a later session sends the
-// phone those bytes. `data` points into the element (or into `decoded`).
+// phone those bytes. Data() points into the element (or into `decoded`).
 PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta);
 
 // Adds an item of the phone to the store. After a failed session the store recovers an item

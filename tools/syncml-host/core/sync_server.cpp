@@ -132,6 +132,18 @@ std::string PhoneFolderName(const std::string& phone) {
     return stem + suffix;
 }
 
+// The log's name of a sync mode (200..205).
+const char* ModeName(int mode) {
+    switch (mode) {
+        case 201: return "slow";
+        case 202: return "one-way-from-phone";
+        case 203: return "refresh-from-phone";
+        case 204: return "one-way-from-server";
+        case 205: return "refresh-from-server";
+        default: return "two-way";
+    }
+}
+
 // 128 bits from the system's random source, as hex: a session's address.
 std::string NewToken() {
     std::random_device source;
@@ -524,7 +536,7 @@ void SyncServer::Impl::LogDatastore(const PhoneSession& session, const std::stri
     }
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.2fs", seconds);
-    Log("peer=" + session.peer + " datastore=" + name + " mode=" + (report.outcome.slowSync ? "slow" : "two-way") +
+    Log("peer=" + session.peer + " datastore=" + name + " mode=" + ModeName(SessionMode(report.outcome)) +
         " result=" + result + " sent=" + std::to_string(report.plan.added + report.plan.modified + report.plan.deleted) +
         " received=" + std::to_string(report.finish.written.size()) +
         " deleted=" + std::to_string(report.finish.removed.size()) +

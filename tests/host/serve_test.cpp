@@ -346,6 +346,27 @@ TEST_F(Serve, UnknownDatastoreIsRefusedWithStatus404) {
     EXPECT_EQ(res->status, 400);
 }
 
+// A first message whose first Alert names a datastore the PC does not have
+// still opens a session for the datastores it has; the unknown one gets 404.
+TEST_F(Serve, UnknownDatastoreBesideKnownOnesIsAnswered404) {
+    Start();
+    const std::string first =
+        "<SyncML xmlns='syncml:SYNCML1.2'><SyncHdr><VerDTD>1.2</VerDTD><VerProto>SyncML/1.2</VerProto>"
+        "<SessionID>3</SessionID><MsgID>1</MsgID><Target><LocURI>http://pc/sync</LocURI></Target>"
+        "<Source><LocURI>IMEI:5</LocURI></Source></SyncHdr><SyncBody>"
+        "<Alert><CmdID>1</CmdID><Data>201</Data><Item><Target><LocURI>photos</LocURI></Target>"
+        "<Source><LocURI>./photos</LocURI></Source><Meta><Anchor xmlns='syncml:metinf'><Next>1</Next></Anchor></Meta></Item></Alert>"
+        "<Alert><CmdID>2</CmdID><Data>201</Data><Item><Target><LocURI>contacts</LocURI></Target>"
+        "<Source><LocURI>./c</LocURI></Source><Meta><Anchor xmlns='syncml:metinf'><Next>1</Next></Anchor></Meta></Item></Alert>"
+        "<Final/></SyncBody></SyncML>";
+    auto res = client_->Post("/sync", first, "application/vnd.syncml+xml");
+    ASSERT_TRUE(res && res->status == 200);
+    EXPECT_NE(res->body.find("<CmdRef>1</CmdRef><Cmd>Alert</Cmd><TargetRef>photos</TargetRef><SourceRef>./photos</SourceRef><Data>404</Data>"),
+              std::string::npos) << res->body;
+    EXPECT_NE(res->body.find("<CmdRef>2</CmdRef><Cmd>Alert</Cmd><TargetRef>contacts</TargetRef>"), std::string::npos) << res->body;
+    EXPECT_NE(res->body.find("<RespURI>"), std::string::npos) << res->body;  // a session runs
+}
+
 // A phone that sends a message again (its answer was lost on the way) gets the
 // same answer; the session sees each message once and nothing is stored twice.
 TEST_F(Serve, RepeatedMessageGetsTheSameAnswer) {

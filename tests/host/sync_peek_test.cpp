@@ -31,6 +31,22 @@ TEST(SyncPeek, ReadsHeaderAndFirstAlert) {
     EXPECT_EQ(DatastoreForUri(p.alertTarget), FindDatastore("contacts"));
 }
 
+// A phone names each of its datastores in an Alert of its own.
+TEST(SyncPeek, ListsTheTargetOfEveryAlert) {
+    const std::string several =
+        "<SyncML><SyncHdr><MsgID>1</MsgID></SyncHdr><SyncBody>"
+        "<Alert><CmdID>1</CmdID><Data>200</Data><Item><Target><LocURI>photos</LocURI></Target></Item></Alert>"
+        "<Alert><CmdID>2</CmdID><Data>200</Data></Alert>"
+        "<Alert><CmdID>3</CmdID><Data>201</Data><Item><Target><LocURI>notes</LocURI></Target></Item></Alert>"
+        "<Final/></SyncBody></SyncML>";
+    MessagePeek p;
+    ASSERT_TRUE(PeekMessage(several, p));
+    EXPECT_EQ(p.alertTarget, "photos");
+    EXPECT_EQ(p.alertTargets, (std::vector<std::string>{"photos", "notes"}));
+    ASSERT_TRUE(PeekMessage(kFirst, p));
+    EXPECT_EQ(p.alertTargets, (std::vector<std::string>{"./Card"}));
+}
+
 TEST(SyncPeek, CutOffAndMalformedMessagesAreReadSafely) {
     // Every prefix: the header counts only once it is complete.
     const std::size_t headerEnd = kFirst.find("</SyncHdr>") + 10;

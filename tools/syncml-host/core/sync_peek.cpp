@@ -107,6 +107,14 @@ bool PeekMessage(std::string_view xml, MessagePeek& peek) {
         peek.alertCode = TextAt(xml, alert, {"Data"});
         peek.alertTarget = TextAt(xml, alert, {"Item", "Target", "LocURI"});
         peek.alertSource = TextAt(xml, alert, {"Item", "Source", "LocURI"});
+        // A phone names its datastores in one Alert each.
+        for (XmlRange at = alert;;) {
+            const std::string target = TextAt(xml, at, {"Item", "Target", "LocURI"});
+            if (!target.empty()) peek.alertTargets.push_back(target);
+            XmlRange next;
+            if (!FindElement(xml, {at.second, body.second}, "Alert", next)) break;
+            at = next;
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/datastores.h"
 
@@ -28,6 +29,7 @@ struct MessagePeek {
     std::string alertCode;     // its Data
     std::string alertTarget;   // its item's Target LocURI: the datastore the phone asks for
     std::string alertSource;   // its item's Source LocURI: the phone's datastore
+    std::vector<std::string> alertTargets;  // the item Target of every Alert that has one, in order
 };
 
 // The codec of a request from its content type, or, when that says neither,

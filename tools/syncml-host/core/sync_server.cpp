@@ -245,6 +245,17 @@ struct SyncServer::Impl {
     }
 
     HttpAnswer Answer(const HttpPost& post);
+    // The datastore a first message opens a session for: its first Alert's;
+    // with datastore agents (several datastores a session) the first one
+    // known of its Alerts. Null: none is served.
+    const DatastoreInfo* SessionDatastore(const MessagePeek& peek) const {
+        const DatastoreInfo* first = DatastoreForUri(peek.alertTarget);
+        if (first != nullptr || !profile->datastoreAgents) return first;
+        for (const std::string& target : peek.alertTargets) {
+            if (const DatastoreInfo* known = DatastoreForUri(target)) return known;
+        }
+        return nullptr;
+    }
     // A session for a first message that passed the gate; null channel with `refusal` set when none can start.
     std::shared_ptr<PhoneChannel> Open(const HttpPost& post, const MessagePeek& peek, const std::string& nonce,
                                        std::unique_lock<std::mutex>& lock, HttpAnswer& refusal,
@@ -336,8 +347,7 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
             return Text(400, "no session: the first message of a session carries a sync Alert, later messages "
                              "go to the session's address (RespURI)\n");
         } else {
-            const DatastoreInfo* datastore = DatastoreForUri(peek.alertTarget);
-            if (datastore == nullptr) return reply(404, "unknown datastore");
+            if (SessionDatastore(peek) == nullptr) return reply(404, "unknown datastore");
             lock.unlock();
             const ServeGate::Verdict verdict = gate->Check(post.remoteAddr, peek);
             switch (verdict.kind) {
@@ -460,7 +470,7 @@ std::shared_ptr<PhoneChannel> SyncServer::Impl::Open(const HttpPost& post, const
     session->nonce = nonce;
     session->peer = LogField(post.remoteAddr) + " " + LogField(peek.sourceUri);
     session->data = DataOf(peek.sourceUri);
-    session->datastore = DatastoreForUri(peek.alertTarget);
+    session->datastore = SessionDatastore(peek);
     session->codec = CodecOf(post.contentType, post.body);
     session->channel = std::make_shared<PhoneChannel>(config.idleTimeout);
     std::shared_ptr<PhoneChannel> channel = session->channel;

@@ -14,7 +14,8 @@ namespace {
 FolderIndex Sample() {
     FolderIndex index;
     index.anchor = "20261212T101010Z\tweird%anchor";
-    index.entries = {{"alice.vcf", 11, HashContent("A")}, {"with space & 100%.vcf", 12, HashContent("BB")}};
+    index.entries = {{"alice.vcf", 11, HashContent("A"), 1765000000123456789},
+                     {"with space & 100%.vcf", 12, HashContent("BB"), 0}};
     return index;
 }
 
@@ -30,6 +31,8 @@ TEST(HostFolderIndex, SavesAndLoadsBack) {
     EXPECT_EQ(back.entries[1].file, "with space & 100%.vcf");
     EXPECT_EQ(back.entries[1].handle, 12);
     EXPECT_EQ(back.entries[1].hash, HashContent("BB"));
+    EXPECT_EQ(back.entries[0].mtimeNs, 1765000000123456789);
+    EXPECT_EQ(back.entries[1].mtimeNs, 0);
     EXPECT_FALSE(std::filesystem::exists(path.parent_path() / ".contacts.index.tmp"));
 
     // Saving again replaces the file whole.
@@ -69,7 +72,10 @@ TEST(HostFolderIndex, DamageMakesTheWholeIndexCorrupt) {
         {"one byte flipped", [&] { std::string s = good; s[25] ^= 0x01; return s; }()},
         {"end line missing", good.substr(0, good.rfind("end\t"))},
         {"wrong item count", [&] { std::string s = good; s[s.rfind("end\t") + 4] = '7'; return s; }()},
-        {"other version", Reseal("syncml-host-index 2\nanchor\t1\n", 0)},
+        {"other version", Reseal("syncml-host-index 3\nanchor\t1\n", 0)},
+        {"version 2 item without its time", Reseal("syncml-host-index 2\nanchor\t1\n" + item + "a.vcf\n", 1)},
+        {"time not a number", Reseal("syncml-host-index 2\nanchor\t1\n" + item + "12x\ta.vcf\n", 1)},
+        {"negative time", Reseal("syncml-host-index 2\nanchor\t1\n" + item + "-5\ta.vcf\n", 1)},
         {"path in file name", Reseal(head + item + "../x.vcf\n", 1)},
         {"separator in file name", Reseal(head + item + "a%2Fb.vcf\n", 1)},
         {"hidden file name", Reseal(head + item + ".x.vcf\n", 1)},
@@ -92,11 +98,14 @@ TEST(HostFolderIndex, DamageMakesTheWholeIndexCorrupt) {
         EXPECT_TRUE(index.entries.empty() && index.anchor.empty()) << c.what;
         EXPECT_NE(error.find("corrupt"), std::string::npos) << c.what;
     }
-    // The sealing helper itself yields a valid index when the content is valid.
+    // The sealing helper itself yields a valid index when the content is valid;
+    // an index of version 1 (written before files' times were kept) still loads.
     test::WriteFile(path, Reseal(head + item + "a.vcf\n", 1));
     FolderIndex index;
     std::string error;
     EXPECT_EQ(LoadIndex(path, index, error), IndexLoad::Loaded) << error;
+    ASSERT_EQ(index.entries.size(), 1u);
+    EXPECT_EQ(index.entries[0].mtimeNs, 0);
 }
 
 }  // namespace

@@ -333,3 +333,51 @@ TEST_F(HostFolderSync, TextAndBinaryDatastores) {
 
 }  // namespace
 }  // namespace syncml::host
+
+namespace syncml::host {
+namespace {
+
+// Sets a file's modification time to `secondsAgo` seconds before now.
+void Age(const fs::path& path, int secondsAgo) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+}
+
+// A file that still has the size and time the index saw is not read again; a
+// new time (or size) makes it read; a file changed just before a session is
+// read again next time whatever its time says.
+TEST_F(HostFolderSync, UnchangedFilesAreNotReadAgain) {
+    Put("a.vcf", "A1");
+    Put("b.vcf", "B1");
+    Age(Folder() / "a.vcf", 60);
+    Age(Folder() / "b.vcf", 60);
+    Sync();
+    Sync();
+    ASSERT_EQ(Store()->GetItemCount(), 2);
+    ASSERT_NE(IndexBytes().find("syncml-host-index 2"), std::string::npos);
+
+    // Same size, same (old) time, other bytes: taken as unchanged, unread.
+    const auto when = fs::last_write_time(Folder() / "a.vcf");
+    Put("a.vcf", "A2");
+    fs::last_write_time(Folder() / "a.vcf", when);
+    EXPECT_EQ(Sync().plan.modified, 0);
+    EXPECT_TRUE(session_.sentReplaces.empty());
+
+    // A new time: read, and the change goes out.
+    Age(Folder() / "a.vcf", 30);
+    EXPECT_EQ(Sync().plan.modified, 1);
+    EXPECT_EQ(session_.sentReplaces, (std::vector<std::string>{"A2"}));
+
+    // b.vcf is changed and synced within the same second: its time is too
+    // recent to vouch for it, so the next session reads it even if a second
+    // change kept its size and time.
+    Put("b.vcf", "B2");
+    EXPECT_EQ(Sync().plan.modified, 1);
+    const auto recent = fs::last_write_time(Folder() / "b.vcf");
+    Put("b.vcf", "B3");
+    fs::last_write_time(Folder() / "b.vcf", recent);
+    EXPECT_EQ(Sync().plan.modified, 1);
+    EXPECT_EQ(session_.sentReplaces, (std::vector<std::string>{"B3"}));
+}
+
+}  // namespace
+}  // namespace syncml::host

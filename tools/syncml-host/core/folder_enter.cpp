@@ -92,10 +92,6 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     plan.folder = DatastoreFolder(dataDir, datastore);
     plan.indexPath = IndexPath(dataDir, datastore);
 
-    FolderScan scan;
-    if (!ScanFolder(plan.folder, datastore, scan, error)) return false;
-    plan.skipped = scan.skipped;
-
     FolderIndex index;
     std::string indexError;
     switch (LoadIndex(plan.indexPath, index, indexError)) {
@@ -114,6 +110,15 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
             }
             break;
     }
+    // With a trusted index, a file that is as the index saw it is not read again.
+    std::map<std::string, KnownFile> known;
+    if (!plan.reconcile) {
+        for (const auto& e : index.entries) known[e.file] = KnownFile{e.hash.size, e.mtimeNs, e.hash};
+    }
+    FolderScan scan;
+    if (!ScanFolder(plan.folder, datastore, scan, error, plan.reconcile ? nullptr : &known)) return false;
+    plan.skipped = scan.skipped;
+
     for (const auto& e : index.entries) plan.indexedFiles.push_back(e.file);
     if (plan.reconcile) EnterUnindexed(store, scan, plan);
     else EnterChanges(store, index, scan, plan);

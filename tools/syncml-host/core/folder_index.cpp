@@ -11,7 +11,8 @@
 namespace syncml::host {
 namespace {
 
-constexpr std::string_view kHeader = "syncml-host-index 1";
+constexpr std::string_view kHeader = "syncml-host-index 2";
+constexpr std::string_view kHeaderVersion1 = "syncml-host-index 1";
 constexpr std::uintmax_t kMaxIndexSize = 64u * 1024 * 1024;
 
 std::string Encode(std::string_view text) {
@@ -86,7 +87,8 @@ std::string FormatIndex(const FolderIndex& index) {
     std::string body(kHeader);
     body += "\nanchor\t" + Encode(index.anchor) + "\n";
     for (const auto& e : index.entries) {
-        body += "item\t" + std::to_string(e.handle) + "\t" + HashText(e.hash) + "\t" + Encode(e.file) + "\n";
+        body += "item\t" + std::to_string(e.handle) + "\t" + HashText(e.hash) + "\t" + std::to_string(e.mtimeNs) + "\t" +
+                Encode(e.file) + "\n";
     }
     std::string sum = HashText(HashContent(body));
     body += "end\t" + std::to_string(index.entries.size()) + "\t" + sum.substr(sum.find(':') + 1) + "\n";
@@ -110,7 +112,9 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
         lines.push_back(rest.substr(0, nl));
         rest.remove_prefix(nl + 1);
     }
-    if (lines.size() < 3 || lines[0] != kHeader) return Fail(error, path, "not an index file of this version", index);
+    if (lines.size() < 3 || (lines[0] != kHeader && lines[0] != kHeaderVersion1))
+        return Fail(error, path, "not an index file of this version", index);
+    const std::size_t itemFields = lines[0] == kHeader ? 5 : 4;
 
     // The end line guards the rest: its checksum covers every byte before it.
     auto end = SplitTabs(lines.back());
@@ -130,8 +134,9 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
     for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
         auto f = SplitTabs(lines[i]);
         IndexEntry e;
-        if (f.size() != 4 || f[0] != "item" || !ParseNumber(f[1], e.handle) || e.handle < 1 ||
-            !ParseHashText(f[2], e.hash) || !Decode(f[3], e.file) || !IsPlainFileName(e.file))
+        if (f.size() != itemFields || f[0] != "item" || !ParseNumber(f[1], e.handle) || e.handle < 1 ||
+            !ParseHashText(f[2], e.hash) || (itemFields == 5 && !ParseNumber(f[3], e.mtimeNs)) ||
+            !Decode(f.back(), e.file) || !IsPlainFileName(e.file))
             return Fail(error, path, "bad item on line " + std::to_string(i + 1), index);
         if (!handles.insert(e.handle).second || !files.insert(e.file).second)
             return Fail(error, path, "duplicate item on line " + std::to_string(i + 1), index);

@@ -2,9 +2,9 @@
 // store item, and the content hash the file had after the last good session.
 //
 // File format (text, UTF-8, one record a line, fields separated by one tab):
-//   syncml-host-index 1
+//   syncml-host-index 2
 //   anchor <anchor>
-//   item <handle> <size>:<fnv64 hex> <file name>
+//   item <handle> <size>:<fnv64 hex> <mtime ns> <file name>
 //   ...
 //   end <number of item lines> <fnv64 hex of every byte before this line>
 // The anchor and file names are percent-encoded ('%', tab, line breaks and
@@ -12,8 +12,13 @@
 // names are bare names (IsPlainFileName) and unique. A file that breaks any of
 // these rules, lacks its end line or fails its checksum is corrupt and is not
 // used at all. Written whole to a temporary file and renamed into place.
+// The mtime is the file's modification time (ns since the epoch) when it was
+// last read, 0 when unknown or too recent to be trusted: a file whose size
+// and mtime are still those is not read again (its hash is the index's).
+// Version 1 files (items without the mtime) are read as with mtime 0.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +32,7 @@ struct IndexEntry {
     std::string file;  // bare file name inside the datastore folder
     int handle = -1;   // the store item's handle
     ContentHash hash;  // of the file content after the last good session
+    std::int64_t mtimeNs = 0;  // see the file format above
 };
 
 struct FolderIndex {

@@ -5,10 +5,24 @@
 #include <cctype>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include "core/safe_name.h"
 
 namespace syncml::host {
 namespace {
+
+// A file's modification time is trusted to tell a change only when it lies
+// this far before the scan: file systems keep times in ticks of up to two
+// seconds, and a change within the tick of the last read would not show.
+constexpr std::int64_t kStampMargin = 2'000'000'000;
+
+std::int64_t NowNs() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool HasExtension(const std::string& name, const char* extension) {
     std::string ext(extension);
@@ -30,8 +44,9 @@ std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, cons
 }
 
 bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datastore, FolderScan& scan,
-                std::string& error) {
+                std::string& error, const std::map<std::string, KnownFile>* known) {
     scan = {};
+    const std::int64_t trustedBefore = NowNs() - kStampMargin;
     std::error_code ec;
     auto status = std::filesystem::status(folder, ec);
     if (status.type() == std::filesystem::file_type::not_found) return true;
@@ -55,6 +70,18 @@ bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datast
         }
         ScannedFile file;
         file.name = name;
+        struct stat st {};
+        const bool stamped = ::lstat(it->path().c_str(), &st) == 0;
+        const std::int64_t mtime = stamped ? static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+        file.mtimeNs = mtime != 0 && mtime <= trustedBefore ? mtime : 0;
+        if (known != nullptr && file.mtimeNs != 0) {
+            const auto k = known->find(name);
+            if (k != known->end() && k->second.mtimeNs == mtime && k->second.size == static_cast<std::uint64_t>(st.st_size)) {
+                file.hash = k->second.hash;  // unchanged since it was last read
+                scan.files.push_back(std::move(file));
+                continue;
+            }
+        }
         std::string why;
         if (!ReadWholeFile(it->path(), file.content, why)) {
             scan.skipped.push_back({name, why});

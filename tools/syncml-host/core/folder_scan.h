@@ -1,7 +1,9 @@
 // Scanning a datastore folder: the files that are items, with their content.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,20 @@ namespace syncml::host {
 
 struct ScannedFile {
     std::string name;     // bare file name
-    std::string content;  // the whole file
+    std::string content;  // the whole file (empty when the hash was known: not read)
     ContentHash hash;     // FileContentHash(content)
+    // The file's modification time (ns) when scanned, 0 when it was too
+    // recent to vouch for the content later (see KnownFile).
+    std::int64_t mtimeNs = 0;
+};
+
+// What the index knows of a file: its size and modification time when it
+// was last read, and its hash then. A file that still has that size and
+// time is not read again.
+struct KnownFile {
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;  // 0: unknown, the file is read
+    ContentHash hash;
 };
 
 struct SkippedFile {
@@ -38,7 +52,11 @@ std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, cons
 // files over kMaxItemFileSize and unreadable files are listed in `skipped`.
 // A missing folder scans as empty. false with `error` set when the folder
 // exists but cannot be listed.
+// `known` (by file name, may be null): files whose size and modification
+// time are the known ones are not read; their hash is the known one. A file
+// modified less than two seconds before the scan gets mtimeNs 0 (a change
+// within the same clock tick would not show in its time).
 bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datastore, FolderScan& scan,
-                std::string& error);
+                std::string& error, const std::map<std::string, KnownFile>* known = nullptr);
 
 }  // namespace syncml::host

@@ -45,7 +45,7 @@ public:
     }
 
     void Link(const std::string& file, int handle, const ContentHash& hash) {
-        entries_.push_back({file, handle, hash});
+        entries_.push_back({file, handle, hash, 0});
         linked_.insert(file);
     }
 
@@ -214,6 +214,15 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
     FolderIndex index;
     index.anchor = store.GetLastAnchor();
     index.entries = fin.TakeEntries();
+    // A file as it was scanned keeps its time in the index (the next scan
+    // need not read it); one written now is read again next time.
+    std::map<std::string, std::int64_t> scanned;
+    for (const auto& f : plan.files) scanned[f.name] = f.mtimeNs;
+    for (const auto& name : report.written) scanned.erase(name);
+    for (auto& e : index.entries) {
+        const auto it = scanned.find(e.file);
+        if (it != scanned.end()) e.mtimeNs = it->second;
+    }
     return SaveIndex(plan.indexPath, index, error);
 }
 

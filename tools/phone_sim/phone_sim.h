@@ -110,6 +110,8 @@ struct SessionLog {
     std::vector<MapRecord> mapsSent;
     std::vector<std::string> problems;         // what the phone found wrong (bad PC input, refusals)
     std::vector<std::string> challenges;       // the nonce of each challenge of the PC (empty: Basic)
+    std::vector<std::string> unserved;         // datastores whose sync Alert the PC answered 404 (a session
+                                               // of several goes on without them)
     std::string pcDeviceInfo;                  // the PC's device information text, when it sent it
     int transfers = 0;                         // transport calls made by the agent
     int receives = 0;
@@ -142,6 +144,11 @@ public:
     // datastore address named in the Alert (empty: the same as the phone's). False for an
     // unknown datastore.
     bool BeginPhoneSession(std::string_view datastore, std::string_view pcDatastore = {});
+    // A session the phone opens for several of its datastores at once: a sync Alert for each in
+    // its first message (in this order, the PC's address of each the same as the phone's), a Sync
+    // for each in its package, a Map for each; every datastore keeps its own anchors and mode
+    // (Datastore::syncAlert). False for an unknown or repeated datastore, or none.
+    bool BeginPhoneSession(const std::vector<std::string>& datastores);
     // A session the PC opens: the phone waits for the agent's Alert 206 and answers it with its
     // initialisation package. The 206's item Target names the phone's datastore.
     void BeginPcSession();
@@ -154,10 +161,14 @@ public:
     const SessionLog& Log() const { return m_log; }
     // The PC's last package arrived and was answered; the anchors moved on.
     bool SessionComplete() const;
-    // The running (or last) session exchanged everything (slow sync).
+    // The running (or last) session exchanged everything (slow sync) for one of its datastores,
+    // or for the one named.
     bool SlowSync() const;
-    // The mode of the PC's sync Alert in the running (or last) session (200..205); 0: none yet.
+    bool SlowSync(std::string_view datastore) const;
+    // The mode of the PC's sync Alert in the running (or last) session (200..205) for its first
+    // datastore, or for the one named; 0: none yet.
     int PcMode() const;
+    int PcMode(std::string_view datastore) const;
     // The maps the phone knows: PC uid -> phone uid, over all sessions.
     const std::map<std::string, std::string>& KnownMaps() const { return m_knownMaps; }
 
@@ -181,6 +192,7 @@ private:
     int m_sessionCounter = 0;
 
     void _ResetSession();
+    bool _Open(const std::vector<std::pair<Datastore*, std::string>>& datastores);
     bool _Dropped();
     void _OnPcMessage(std::string_view wire);
 

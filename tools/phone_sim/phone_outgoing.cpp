@@ -73,7 +73,7 @@ std::string SimulatedPhone::Session::AnswersXml(int& cmdId, bool closing) {
         body += ResultsDevInfXml(cmdId++, msgRef, cmdRef, c.version, DevInfType(), DevInf());
     }
     resultsToSend.clear();
-    if (!closing && phone.m_config.mapsInClosingMessage) return body;
+    if (!closing && (phone.m_config.mapsInClosingMessage || phone.m_config.alert222AfterFinal)) return body;
     for (Store& store : stores) {
         if (store.mapsToSend.empty()) continue;
         std::vector<std::pair<std::string, std::string>> pairs;
@@ -160,7 +160,7 @@ int SimulatedPhone::Session::MessageLimit() const {
 
 std::size_t SimulatedPhone::Session::WireSize(const std::string& xml) {
     std::string wire;
-    const std::string spelled = Respell(xml, phone.m_config.spelling);
+    const std::string spelled = phone.WireText(xml);
     if (!EncodeMessage(phone.m_config.codec, spelled, phone.m_config.wbxmlStringTable, wire)) return SIZE_MAX;
     return wire.size();
 }

@@ -54,6 +54,11 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
         stage = Stage::Failed;
         return;
     }
+    // The PC answers in the phone's version of SyncML.
+    const int version = phone.m_config.version;
+    const std::string verDtd = version == 12 ? "1.2" : version == 10 ? "1.0" : "1.1";
+    if (const std::string got = hdr->TextAt("VerDTD"); got != verDtd)
+        Problem("the PC's message is SyncML " + got + ", the phone's " + verDtd);
     if (stage == Stage::AwaitPcAlert) sessionId = hdr->TextAt("SessionID");
     if (const std::string source = hdr->TextAt("Source/LocURI"); !source.empty()) pcUri = source;
     if (const int n = hdr->NumberAt("Meta/MaxMsgSize", 0); n > 0) pcMaxMsgSize = n;
@@ -102,6 +107,11 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
         if (fatal) break;
         if (!ourPackageDone) {
             QueueSyncMessage();
+        } else if (pcFinal && phone.m_config.alert222AfterFinal && !askedAfterFinal) {
+            // As some clients do: the PC's final package is answered once more with Statuses
+            // and Alert 222, and only the PC's answer to that gets the closing message.
+            QueueAnswerMessage(false, false);
+            askedAfterFinal = true;
         } else if (pcFinal) {
             if (incoming) {
                 Problem("the PC ended its package inside chunked item " + incoming->uid);

@@ -88,6 +88,7 @@ struct SimulatedPhone::Session {
     bool complete = false;
     bool pcFinal = false;
     bool pcAskedNext = false;      // the PC's message carried an Alert 222 (next message, please)
+    bool askedAfterFinal = false;  // the phone sent Alert 222 after its final package
     Credentials credentialKind;    // the kind of credential of the phone's next try
     int challengesAnswered = 0;
     bool retryAuth = false;        // the PC's message challenged the credentials: the phone tries again

@@ -95,6 +95,15 @@ void SimulatedPhone::BeginPcSession() {
     m_session->stage = Session::Stage::AwaitPcAlert;
 }
 
+std::string SimulatedPhone::WireText(const std::string& xml) const {
+    std::string out = Respell(xml, m_config.spelling);
+    if (m_config.bareMetinf) {
+        static const std::string ns = " xmlns=\"syncml:metinf\"";
+        for (std::size_t at = out.find(ns); at != std::string::npos; at = out.find(ns, at)) out.erase(at, ns.size());
+    }
+    return out;
+}
+
 SSyncMLCallBack SimulatedPhone::CallBack() { return SSyncMLCallBack{this, &Send, &Receive, &Progress, &Abort}; }
 
 bool SimulatedPhone::SessionComplete() const { return m_session && m_session->complete; }
@@ -172,7 +181,7 @@ int SimulatedPhone::Receive(void* param, unsigned char* buf, int* pLen, const ch
         return 0;
     }
     Session& s = *phone->m_session;
-    const std::string xml = Respell(*s.queued, phone->m_config.spelling);
+    const std::string xml = phone->WireText(*s.queued);
     s.queued.reset();
     std::string wire;
     const int index = ++s.phoneMessages;

@@ -65,6 +65,11 @@ struct PhoneConfig {
     int anchorSeed = 1000;       // Next anchors are the decimal numbers from here on, one per session
     Spelling spelling = Spelling::Canonical;  // how the phone spells the XML of its messages
     bool base64Items = false;    // item data goes as base64 text with a Format b64 meta
+    // Flows of real clients, each off by default:
+    bool alert222AfterFinal = false;  // the PC's final package is answered once with Statuses and
+                                      // Alert 222 without Final; the closing message (with every
+                                      // Map) answers the PC's next final message
+    bool bareMetinf = false;     // meta entries without their namespace (<Anchor><Last>.., <Type>)
 };
 
 // Misbehaviour switches; all counts start at 1, 0 switches the fault off. They stay set across
@@ -191,6 +196,8 @@ private:
     int m_anchorCounter = 0;
     int m_sessionCounter = 0;
 
+    // The text of a message as it goes on the wire: in the configured spelling and metinf form.
+    std::string WireText(const std::string& xml) const;
     void _ResetSession();
     bool _Open(const std::vector<std::pair<Datastore*, std::string>>& datastores);
     bool _Dropped();

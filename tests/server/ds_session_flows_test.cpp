@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "server/phone_datastores.h"
 
@@ -86,10 +87,17 @@ const Flow kFlows[] = {
      }},
 };
 
-class DsSessionFlows : public syncml::test::PhoneDatastores, public ::testing::WithParamInterface<Flow> {};
+// Each flow with the three datastores, and with contacts alone (the agent then speaks to the phone
+// directly).
+class DsSessionFlows : public syncml::test::PhoneDatastores,
+                       public ::testing::WithParamInterface<std::tuple<Flow, int>> {
+protected:
+    const Flow& flow() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(DsSessionFlows, SlowThenTwoWayConverge) {
-    GetParam().set(phone.Config());
+    sides.resize(static_cast<std::size_t>(std::get<1>(GetParam())));
+    flow().set(phone.Config());
     const char* names[] = {"card", "event", "note"};
     for (std::size_t i = 0; i < sides.size(); ++i) {
         for (int n = 0; n < 6; ++n) Pc(i).AddItem(CxString(Item(std::string("pc ") + names[i], n)));
@@ -100,7 +108,7 @@ TEST_P(DsSessionFlows, SlowThenTwoWayConverge) {
     ExpectNoProblems();
     ExpectConverged();
     ExpectStatusesPerDatastore();
-    GetParam().check(phone.Log());
+    flow().check(phone.Log());
 
     for (std::size_t i = 0; i < sides.size(); ++i) {
         syncml::sim::Datastore& ds = *phone.FindDatastore(sides[i].uri);
@@ -113,10 +121,13 @@ TEST_P(DsSessionFlows, SlowThenTwoWayConverge) {
     ExpectNoProblems();
     ExpectConverged();
     for (const auto& side : sides) EXPECT_EQ(phone.PcMode(side.uri), 200) << side.uri;
-    GetParam().check(phone.Log());
+    flow().check(phone.Log());
 }
 
-INSTANTIATE_TEST_SUITE_P(Flows, DsSessionFlows, ::testing::ValuesIn(kFlows),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flows, DsSessionFlows, ::testing::Combine(::testing::ValuesIn(kFlows), ::testing::Values(3, 1)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == 1 ? "OneDatastore" : "ThreeDatastores");
+                         });
 
 }  // namespace

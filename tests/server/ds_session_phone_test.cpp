@@ -75,3 +75,57 @@ TEST_F(DsSessionPhone, DatastoreNotServedIsLeftOutAndTheOthersSync) {
 }
 
 }  // namespace
+
+namespace {
+
+// The phone suspends its session mid-way (Alert 224 instead of its next Sync
+// message); its next session asks to resume (Alert 225), which the PC answers
+// with 508 and a slow sync, and both sides end in step.
+TEST_F(DsSessionPhone, SuspendedSessionIsResumedAsASlowSync) {
+    phone.Config().maxMsgSize = 2000;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        for (int n = 0; n < 6; ++n) {
+            Pc(i).AddItem(CxString(Item("pc item of " + sides[i].uri, n)));
+            phone.FindDatastore(sides[i].uri)->Add(Item("phone item of " + sides[i].uri, n));
+        }
+    }
+    phone.Config().suspendAtMessage = 3;  // after its first Sync message
+    Session(false);
+    EXPECT_TRUE(phone.SessionSuspended());
+    EXPECT_FALSE(phone.SessionComplete());
+    ExpectNoProblems();
+    int suspendStatuses = 0;
+    for (const auto& st : phone.Log().statusesReceived) {
+        if (st.cmd == "Alert" && st.msgRef == 3) {
+            EXPECT_EQ(st.code, 200);
+            ++suspendStatuses;
+        }
+    }
+    EXPECT_EQ(suspendStatuses, 3);
+    for (const auto& s : sides) {
+        EXPECT_TRUE(phone.FindDatastore(s.uri)->suspended);
+        EXPECT_TRUE(phone.FindDatastore(s.uri)->lastAnchor.empty());
+    }
+
+    phone.Config().suspendAtMessage = 0;
+    ASSERT_EQ(Session(), 1);
+    EXPECT_TRUE(phone.SessionComplete());
+    ExpectNoProblems();
+    ExpectConverged();
+    int resumes = 0;
+    for (const auto& st : phone.Log().statusesReceived) {
+        if (st.cmd == "Alert" && st.msgRef == 1) {
+            EXPECT_EQ(st.code, 508);
+            ++resumes;
+        }
+    }
+    EXPECT_EQ(resumes, 3);
+    for (const auto& s : sides) {
+        EXPECT_TRUE(phone.SlowSync(s.uri)) << s.uri;
+        EXPECT_FALSE(phone.FindDatastore(s.uri)->suspended);
+        EXPECT_EQ(PcItems(static_cast<std::size_t>(&s - sides.data())).size(), 12u) << s.uri;
+    }
+    EXPECT_NE(phone.Log().messages.front().xml.find("<Data>225</Data>"), std::string::npos);
+}
+
+}  // namespace

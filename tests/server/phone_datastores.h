@@ -72,6 +72,7 @@ protected:
     syncml::test::TempHome home;
     SimulatedPhone phone;
     std::vector<Side> sides;
+    std::string lastError;  // the session server's error text of the last session
 
     void SetUp() override {
         phone.Config().maxMsgSize = 3000;  // the PC's package of a few items already spans messages
@@ -87,7 +88,8 @@ protected:
 
     // One session of the phone over every datastore; each served one gets a new
     // agent on the PC's store, which takes the agent's store after a good session.
-    int Session() {
+    // expectOk: the PC's session must end well (else it may fail, e.g. when the phone suspends it).
+    int Session(bool expectOk = true) {
         std::vector<std::string> uris;
         for (const Side& s : sides) uris.push_back(s.uri);
         EXPECT_TRUE(phone.BeginPhoneSession(uris));
@@ -115,10 +117,15 @@ protected:
         }
         const int ok = server.Run();
         for (std::thread& t : lanes) t.join();
-        EXPECT_EQ(ok, 1) << server.GetLastErrorText();
+        lastError = server.GetLastErrorText();
+        if (expectOk) {
+            EXPECT_EQ(ok, 1) << lastError;
+        }
         for (std::size_t i = 0; i < sides.size(); ++i) {
             if (!sides[i].served) continue;
-            EXPECT_EQ(results[i], ok) << sides[i].uri << ": " << agents[i].GetLastErrorText();
+            if (expectOk) {
+                EXPECT_EQ(results[i], ok) << sides[i].uri << ": " << agents[i].GetLastErrorText();
+            }
             if (ok == 1 && results[i] == 1) CopyStore(sides[i].pc, agents[i], sides[i].kind);
         }
         return ok;

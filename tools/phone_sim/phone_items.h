@@ -23,6 +23,7 @@ struct Datastore {
     int nextUid = 1;
     int syncAlert = 0;           // > 0: the code this datastore's sync Alert opens with, instead of
                                  // PhoneConfig::syncAlert
+    bool suspended = false;      // its last session was suspended: the next one asks to resume (225)
 
     // A user's change: a new item (its new uid is returned), a changed one, a deleted one.
     // Replace and Delete return false for an unknown uid and change nothing then.

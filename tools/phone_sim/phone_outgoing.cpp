@@ -26,9 +26,13 @@ void SimulatedPhone::Session::BeginAnchors() {
         Datastore* ds = store.ds;
         ds->nextAnchor = std::to_string(c.anchorSeed + phone.m_anchorCounter++);
         const int asked = ds->syncAlert > 0 ? ds->syncAlert : c.syncAlert;
-        store.alertCode = asked > 0 ? asked : (c.forceSlowSync || ds->lastAnchor.empty()) ? 201 : 200;
+        store.alertCode = asked > 0                                       ? asked
+                          : ds->suspended                                 ? 225
+                          : (c.forceSlowSync || ds->lastAnchor.empty()) ? 201
+                                                                          : 200;
         const int code = store.alertCode;
-        store.mode = code >= 206 && code <= 210 ? (code == 206 ? 200 : code - 5) : code;
+        // A resumed session goes on two-way (the PC may answer it with a slow sync).
+        store.mode = code == 225 ? 200 : code >= 206 && code <= 210 ? (code == 206 ? 200 : code - 5) : code;
         store.slow = store.mode == 201;
         store.pcMode = 0;
     }
@@ -287,6 +291,23 @@ bool SimulatedPhone::Session::AppendSync(Store& store, const std::string& header
     awaiting[{msgId, syncCmdId}] = Awaiting{"Sync", {}, 200, true, IndexOf(store)};
     syncs += syncXml(commands);
     return !full && !chunkPending && outgoing.empty();
+}
+
+bool SimulatedPhone::Session::SuspendsNow() const {
+    const int at = phone.m_config.suspendAtMessage;
+    return at > 1 && msgId + 1 == at;
+}
+
+void SimulatedPhone::Session::QueueSuspend() {
+    const std::string header = HeaderXml(NextHeader(false));
+    int cmdId = 1;
+    std::string body = AnswersXml(cmdId);
+    for (Store& store : stores) {
+        if (store.refused) continue;
+        awaiting[{msgId, cmdId}] = Awaiting{"Alert", "suspend", 200, true, IndexOf(store)};
+        body += AlertXml(cmdId++, 224, store.pcDb, store.ds->uri, {});
+    }
+    queued = DocumentXml(phone.m_config.version, header, body, true);
 }
 
 void SimulatedPhone::Session::QueueAnswerMessage(bool final, bool closing) {

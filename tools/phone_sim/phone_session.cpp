@@ -68,11 +68,26 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
     pcFinal = body->Has("Final");
     pcAskedNext = false;
     HandleChallenge(*body);
+    if (stage == Stage::Suspending) {
+        // The PC's answer to the suspension: its statuses count, nothing else is carried out.
+        for (const XmlNode& cmd : body->children)
+            if (cmd.name == "Status") HandleStatus(cmd);
+        answers.clear();
+        suspended = true;
+        for (Store& store : stores) store.ds->suspended = true;
+        stage = Stage::Done;
+        return;
+    }
     bool sawAlert206 = false;
     for (const XmlNode& cmd : body->children) {
         if (cmd.name == "Final") continue;
         if (cmd.name == "Status") HandleStatus(cmd);
         else HandleCommand(doc, cmd, sawAlert206);
+    }
+    if (!fatal && !retryAuth && (stage == Stage::AwaitInitReply || stage == Stage::Syncing) && SuspendsNow()) {
+        QueueSuspend();
+        stage = Stage::Suspending;
+        return;
     }
 
     switch (stage) {
@@ -374,6 +389,7 @@ void SimulatedPhone::Session::Commit() {
         if (store.refused) continue;
         Datastore* ds = store.ds;
         ds->lastAnchor = ds->nextAnchor;
+        ds->suspended = false;
         for (const std::string& uid : store.acknowledged) {
             ds->added.erase(uid);
             ds->replaced.erase(uid);

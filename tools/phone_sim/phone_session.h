@@ -20,6 +20,7 @@ struct SimulatedPhone::Session {
         AwaitPcAlert,    // PC-opened session: waiting for the Alert 206
         AwaitInitReply,  // the phone's sync Alert went out; waiting for the PC's answer
         Syncing,         // the phone sends its changes, then takes the PC's
+        Suspending,      // the phone asked to suspend; waiting for the PC's answer
         Closing,         // the PC's last package was answered
         Done,
         Failed,
@@ -89,6 +90,7 @@ struct SimulatedPhone::Session {
     bool pcFinal = false;
     bool pcAskedNext = false;      // the PC's message carried an Alert 222 (next message, please)
     bool askedAfterFinal = false;  // the phone sent Alert 222 after its final package
+    bool suspended = false;        // the phone suspended the session and the PC answered
     Credentials credentialKind;    // the kind of credential of the phone's next try
     int challengesAnswered = 0;
     bool retryAuth = false;        // the PC's message challenged the credentials: the phone tries again
@@ -135,6 +137,10 @@ struct SimulatedPhone::Session {
     // Statuses (and Map) for the PC; final: the message ends a package of the phone (closing:
     // the PC's last package was answered, so held Maps go out too); else an Alert 222 follows.
     void QueueAnswerMessage(bool final, bool closing);
+    // Statuses, an Alert 224 for each datastore, Final: the phone suspends the session.
+    void QueueSuspend();
+    // The next message of the phone is the one that suspends the session.
+    bool SuspendsNow() const;
     int MessageLimit() const;
     std::size_t WireSize(const std::string& xml);
     std::string DevInfType() const;

@@ -108,6 +108,8 @@ SSyncMLCallBack SimulatedPhone::CallBack() { return SSyncMLCallBack{this, &Send,
 
 bool SimulatedPhone::SessionComplete() const { return m_session && m_session->complete; }
 
+bool SimulatedPhone::SessionSuspended() const { return m_session && m_session->suspended; }
+
 bool SimulatedPhone::SlowSync() const {
     if (!m_session) return false;
     for (const Session::Store& store : m_session->stores)
@@ -176,6 +178,7 @@ int SimulatedPhone::Receive(void* param, unsigned char* buf, int* pLen, const ch
         log.problems.push_back("the phone stopped answering");
         return 0;
     }
+    if (phone->m_session && phone->m_session->suspended) return 0;  // the phone is gone: nothing more
     if (!phone->m_session || !phone->m_session->queued) {
         log.problems.push_back("the agent waits for a message the phone does not have");
         return 0;

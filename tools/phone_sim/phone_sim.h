@@ -70,6 +70,10 @@ struct PhoneConfig {
                                       // Alert 222 without Final; the closing message (with every
                                       // Map) answers the PC's next final message
     bool bareMetinf = false;     // meta entries without their namespace (<Anchor><Last>.., <Type>)
+    int suspendAtMessage = 0;    // > 1: the phone's k-th message of a session suspends it instead of
+                                 // going on: Statuses, an Alert 224 for each datastore, Final; the
+                                 // PC's answer ends the session unfinished (its commands are not
+                                 // carried out), and the next session asks to resume (Alert 225)
 };
 
 // Misbehaviour switches; all counts start at 1, 0 switches the fault off. They stay set across
@@ -166,6 +170,8 @@ public:
     const SessionLog& Log() const { return m_log; }
     // The PC's last package arrived and was answered; the anchors moved on.
     bool SessionComplete() const;
+    // The phone suspended the running (or last) session and the PC answered that.
+    bool SessionSuspended() const;
     // The running (or last) session exchanged everything (slow sync) for one of its datastores,
     // or for the one named.
     bool SlowSync() const;

@@ -41,7 +41,8 @@ TEST_F(DsSessionPhone, SlowSyncThenChangesBothWaysConverge) {
         syncml::sim::Datastore& ds = *phone.FindDatastore(sides[i].uri);
         ds.Add(Item(std::string("new phone ") + names[i], 1));
         ASSERT_TRUE(ds.Replace(ds.items.begin()->first, Item(std::string("changed on phone ") + names[i], 2)));
-        ASSERT_TRUE(ds.Delete(std::next(ds.items.begin())->first));
+        const std::string gone = std::next(ds.items.begin())->first;  // a copy: Delete erases the key
+        ASSERT_TRUE(ds.Delete(gone));
         Pc(i).AddItem(CxString(Item(std::string("new pc ") + names[i], 3)));
     }
     ASSERT_EQ(Session(), 1);

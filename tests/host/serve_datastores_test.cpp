@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/http_phone.h"
@@ -39,16 +38,6 @@ protected:
     void SetUp() override {
         ServeFixture::SetUp();
         for (const char* folder : {"contacts", "calendar", "notes"}) fs::create_directories(Data() / folder);
-    }
-    bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            for (const auto& line : Log()) {
-                if (line.find(text) != std::string::npos) return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
     }
     // The texts of the folder's files, and of the phone datastore's items, sorted.
     std::vector<std::string> Folder(const std::string& folder) const {

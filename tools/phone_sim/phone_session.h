@@ -108,7 +108,7 @@ struct SimulatedPhone::Session {
     // Handles one PC message text and queues the phone's answer when there is one.
     void OnPcMessage(std::string_view xml);
 
-    // Incoming side (phone_session.cpp).
+    // Incoming side (phone_session.cpp; the PC's changes: phone_changes.cpp).
     void Problem(std::string what);
     void HandleStatus(const XmlNode& status);
     // Looks at the PC's Status for the phone's header: takes a NextNonce and decides on a new try.
@@ -120,7 +120,7 @@ struct SimulatedPhone::Session {
     void Answer(int cmdRef, std::string cmd, std::string targetRef, std::string sourceRef, int code);
     void Commit();
 
-    // Outgoing side (phone_outgoing.cpp).
+    // Outgoing side (phone_outgoing.cpp; the Sync package: phone_package.cpp).
     void BeginAnchors();
     HeaderFields NextHeader(bool withCredentials);
     std::string AnswersXml(int& cmdId, bool closing = false);

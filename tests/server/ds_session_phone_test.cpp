@@ -54,6 +54,18 @@ TEST_F(DsSessionPhone, SlowSyncThenChangesBothWaysConverge) {
         EXPECT_EQ(phone.PcMode(sides[i].uri), 200);
         EXPECT_EQ(PcItems(i).size(), static_cast<std::size_t>(kPcItems + kPhoneItems + 1));
     }
+
+    // Each datastore in a mode of its own: two-way, slow, one-way from the phone.
+    phone.FindDatastore("./calendar")->syncAlert = 201;
+    phone.FindDatastore("./notes")->syncAlert = 202;
+    phone.FindDatastore("./notes")->Add(Item("one-way note", 4));
+    ASSERT_EQ(Session(), 1);
+    ExpectNoProblems();
+    ExpectConverged();
+    EXPECT_EQ(phone.PcMode("./contacts"), 200);
+    EXPECT_EQ(phone.PcMode("./calendar"), 201);
+    EXPECT_EQ(phone.PcMode("./notes"), 202);
+    EXPECT_EQ(PcItems(2).size(), static_cast<std::size_t>(kPcItems + kPhoneItems + 2));
 }
 
 TEST_F(DsSessionPhone, DatastoreNotServedIsLeftOutAndTheOthersSync) {

@@ -298,7 +298,11 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             if (k < static_cast<int>(parts.size())) parts[static_cast<std::size_t>(k)].push_back(&cmd);
             continue;  // a Status for the server's own answers asks nothing
         }
-        const bool addressed = cmd.name == "Sync" || cmd.name == "Map" || (cmd.name == "Alert" && !cmd.target.empty());
+        // An Alert belongs to a datastore when it opens one (a sync Alert) or names one; an
+        // Alert 222 addressed to the server itself (as standard clients send it) does not.
+        const bool addressed =
+            cmd.name == "Sync" || cmd.name == "Map" ||
+            (cmd.name == "Alert" && !cmd.target.empty() && (IsSyncAlertCode(cmd.alertCode) || LaneFor(cmd.target) >= 0));
         if (!addressed) {
             parts[static_cast<std::size_t>(header->index)].push_back(&cmd);
             continue;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sync_server.h"
@@ -42,6 +44,17 @@ protected:
     std::vector<std::string> Log() {
         std::lock_guard lock(logMutex_);
         return log_;
+    }
+    // True once a log line holds `text`; false when none did within `limit`.
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const auto& line : Log()) {
+                if (line.find(text) != std::string::npos) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     TempHome home_;

@@ -159,17 +159,25 @@ std::string DocumentXml(int version, const std::string& header, const std::strin
 std::string DeviceInfoXml(int version, std::string_view deviceId, std::string_view datastore,
                           std::string_view contentType, std::string_view contentVersion, int maxGuidSize,
                           std::string_view manufacturer, std::string_view model) {
-    const std::string ct = Leaf("CTType", contentType) + Leaf("VerCT", contentVersion);
+    const std::vector<DevInfDatastore> one{{std::string(datastore), std::string(contentType), std::string(contentVersion)}};
+    return DeviceInfoXml(version, deviceId, one, maxGuidSize, manufacturer, model);
+}
+
+std::string DeviceInfoXml(int version, std::string_view deviceId, const std::vector<DevInfDatastore>& datastores,
+                          int maxGuidSize, std::string_view manufacturer, std::string_view model) {
     std::string out = "<DevInf xmlns=\"syncml:devinf\">";
     out += Leaf("VerDTD", VersionText(version));
     out += Leaf("Man", manufacturer) + Leaf("Mod", model) + Leaf("SwV", "1.0") + Leaf("HwV", "1.0");
     out += Leaf("DevID", deviceId) + Leaf("DevTyp", "phone");
     out += "<SupportLargeObjs/><SupportNumberOfChanges/>";
-    out += "<DataStore>" + Leaf("SourceRef", datastore) + Leaf("MaxGUIDSize", std::to_string(maxGuidSize));
-    out += "<Rx-Pref>" + ct + "</Rx-Pref><Tx-Pref>" + ct + "</Tx-Pref>";
-    out += "<SyncCap>" + Leaf("SyncType", "1") + Leaf("SyncType", "2") + Leaf("SyncType", "7") + "</SyncCap>";
-    out += "</DataStore></DevInf>";
-    return out;
+    for (const DevInfDatastore& ds : datastores) {
+        const std::string ct = Leaf("CTType", ds.contentType) + Leaf("VerCT", ds.contentVersion);
+        out += "<DataStore>" + Leaf("SourceRef", ds.uri) + Leaf("MaxGUIDSize", std::to_string(maxGuidSize));
+        out += "<Rx-Pref>" + ct + "</Rx-Pref><Tx-Pref>" + ct + "</Tx-Pref>";
+        out += "<SyncCap>" + Leaf("SyncType", "1") + Leaf("SyncType", "2") + Leaf("SyncType", "7") + "</SyncCap>";
+        out += "</DataStore>";
+    }
+    return out + "</DevInf>";
 }
 
 namespace {

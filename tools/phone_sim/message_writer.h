@@ -80,9 +80,19 @@ std::string ResultsDevInfXml(int cmdId, int msgRef, int cmdRef, int version, std
 // The whole message: declaration, root with the version's namespace, header, body, Final.
 std::string DocumentXml(int version, const std::string& header, const std::string& body, bool final);
 
+// One datastore named in the phone's device information.
+struct DevInfDatastore {
+    std::string uri;
+    std::string contentType;
+    std::string contentVersion;
+};
+
 // The device information document of a phone with one datastore.
 std::string DeviceInfoXml(int version, std::string_view deviceId, std::string_view datastore,
                           std::string_view contentType, std::string_view contentVersion, int maxGuidSize,
                           std::string_view manufacturer = "Syncml Sim", std::string_view model = "PhoneSim");
+// ... and with several, in order.
+std::string DeviceInfoXml(int version, std::string_view deviceId, const std::vector<DevInfDatastore>& datastores,
+                          int maxGuidSize, std::string_view manufacturer, std::string_view model);
 
 }  // namespace syncml::sim

@@ -21,6 +21,9 @@ struct Datastore {
     std::string lastAnchor;      // Next anchor of the last good session; empty: never synced
     std::string nextAnchor;      // anchor offered in the running (or last) session
     int nextUid = 1;
+    int syncAlert = 0;           // > 0: the code this datastore's sync Alert opens with, instead of
+                                 // PhoneConfig::syncAlert
+    bool suspended = false;      // its last session was suspended: the next one asks to resume (225)
 
     // A user's change: a new item (its new uid is returned), a changed one, a deleted one.
     // Replace and Delete return false for an unknown uid and change nothing then.

@@ -1,4 +1,4 @@
-// The simulated phone's own messages: first message, initialisation package, Sync package,
+// The simulated phone's own messages: first message, initialisation package,
 // answers with statuses, Map and next-message Alert, each kept within the message size.
 #include "phone_session.h"
 
@@ -21,12 +21,21 @@ std::string Md5Credential(const std::string& user, const std::string& password, 
 }  // namespace
 
 void SimulatedPhone::Session::BeginAnchors() {
-    ds->nextAnchor = std::to_string(phone.m_config.anchorSeed + phone.m_anchorCounter++);
     const PhoneConfig& c = phone.m_config;
-    alertCode = c.syncAlert > 0 ? c.syncAlert : (c.forceSlowSync || ds->lastAnchor.empty()) ? 201 : 200;
-    mode = alertCode >= 206 && alertCode <= 210 ? (alertCode == 206 ? 200 : alertCode - 5) : alertCode;
-    slow = mode == 201;
-    pcMode = 0;
+    for (Store& store : stores) {
+        Datastore* ds = store.ds;
+        ds->nextAnchor = std::to_string(c.anchorSeed + phone.m_anchorCounter++);
+        const int asked = ds->syncAlert > 0 ? ds->syncAlert : c.syncAlert;
+        store.alertCode = asked > 0                                       ? asked
+                          : ds->suspended                                 ? 225
+                          : (c.forceSlowSync || ds->lastAnchor.empty()) ? 201
+                                                                          : 200;
+        const int code = store.alertCode;
+        // A resumed session goes on two-way (the PC may answer it with a slow sync).
+        store.mode = code == 225 ? 200 : code >= 206 && code <= 210 ? (code == 206 ? 200 : code - 5) : code;
+        store.slow = store.mode == 201;
+        store.pcMode = 0;
+    }
 }
 
 std::string SimulatedPhone::Session::DevInfType() const {
@@ -65,28 +74,36 @@ std::string SimulatedPhone::Session::AnswersXml(int& cmdId, bool closing) {
     answers.clear();
     const PhoneConfig& c = phone.m_config;
     for (const auto& [msgRef, cmdRef] : resultsToSend) {
-        const std::string devinf = DeviceInfoXml(c.version, c.deviceId, ds ? ds->uri : std::string(),
-                                                 ds ? ds->contentType : std::string(),
-                                                 ds ? ds->contentVersion : std::string(), 32, c.manufacturer, c.model);
-        body += ResultsDevInfXml(cmdId++, msgRef, cmdRef, c.version, DevInfType(), devinf);
+        body += ResultsDevInfXml(cmdId++, msgRef, cmdRef, c.version, DevInfType(), DevInf());
     }
     resultsToSend.clear();
-    if (!mapsToSend.empty() && ds && (closing || !phone.m_config.mapsInClosingMessage)) {
+    if (!closing && (phone.m_config.mapsInClosingMessage || phone.m_config.alert222AfterFinal)) return body;
+    for (Store& store : stores) {
+        if (store.mapsToSend.empty()) continue;
         std::vector<std::pair<std::string, std::string>> pairs;
-        for (const MapRecord& m : mapsToSend) pairs.emplace_back(m.pcUid, m.phoneUid);
-        awaiting[{msgId, cmdId}] = Awaiting{"Map", {}, 200, true};
-        body += MapXml(cmdId++, pcDb, ds->uri, pairs);
-        phone.m_log.mapsSent.insert(phone.m_log.mapsSent.end(), mapsToSend.begin(), mapsToSend.end());
-        mapsToSend.clear();
+        for (const MapRecord& m : store.mapsToSend) pairs.emplace_back(m.pcUid, m.phoneUid);
+        awaiting[{msgId, cmdId}] = Awaiting{"Map", {}, 200, true, IndexOf(store)};
+        body += MapXml(cmdId++, store.pcDb, store.ds->uri, pairs);
+        phone.m_log.mapsSent.insert(phone.m_log.mapsSent.end(), store.mapsToSend.begin(), store.mapsToSend.end());
+        store.mapsToSend.clear();
     }
     return body;
 }
 
-std::string SimulatedPhone::Session::SyncAlertXml(int cmdId) {
+std::string SimulatedPhone::Session::SyncAlertXml(int cmdId, Store& store) {
+    const Datastore* ds = store.ds;
     MetaEntries meta{{"Anchor", AnchorValue(ds->lastAnchor, ds->nextAnchor)}};
     if (phone.m_config.maxObjSize > 0) meta.emplace_back("MaxObjSize", std::to_string(phone.m_config.maxObjSize));
-    awaiting[{msgId, cmdId}] = Awaiting{"Alert", "sync", 200, true};
-    return AlertXml(cmdId, alertCode, pcDb, ds->uri, meta);
+    awaiting[{msgId, cmdId}] = Awaiting{"Alert", "sync", 200, true, IndexOf(store)};
+    return AlertXml(cmdId, store.alertCode, store.pcDb, ds->uri, meta);
+}
+
+std::string SimulatedPhone::Session::DevInf() const {
+    const PhoneConfig& c = phone.m_config;
+    std::vector<DevInfDatastore> list;
+    for (const Store& store : stores) list.push_back({store.ds->uri, store.ds->contentType, store.ds->contentVersion});
+    if (list.empty()) list.emplace_back();
+    return DeviceInfoXml(c.version, c.deviceId, list, 32, c.manufacturer, c.model);
 }
 
 void SimulatedPhone::Session::QueueFirstMessage(bool retry) {
@@ -94,7 +111,7 @@ void SimulatedPhone::Session::QueueFirstMessage(bool retry) {
     const std::string header = HeaderXml(NextHeader(true));
     int cmdId = 1;
     std::string body = AnswersXml(cmdId);
-    body += SyncAlertXml(cmdId);
+    for (Store& store : stores) body += SyncAlertXml(cmdId++, store);
     queued = DocumentXml(phone.m_config.version, header, body, true);
 }
 
@@ -105,131 +122,55 @@ void SimulatedPhone::Session::QueueInitPackage(bool retry) {
     int cmdId = 1;
     std::string body = AnswersXml(cmdId);
     awaiting[{msgId, cmdId}] = Awaiting{"Put", {}, 200, true};
-    body += PutDevInfXml(cmdId++, c.version, DevInfType(),
-                         DeviceInfoXml(c.version, c.deviceId, ds->uri, ds->contentType, ds->contentVersion, 32,
-                                       c.manufacturer, c.model));
+    body += PutDevInfXml(cmdId++, c.version, DevInfType(), DevInf());
     awaiting[{msgId, cmdId}] = Awaiting{"Get", {}, 200, true};
     body += GetDevInfXml(cmdId++, c.version, DevInfType());
-    body += SyncAlertXml(cmdId++);
+    for (Store& store : stores) body += SyncAlertXml(cmdId++, store);
     queued = DocumentXml(c.version, header, body, true);
 }
 
 void SimulatedPhone::Session::PrepareChanges() {
-    outgoing.clear();
-    if (!slow && (mode == 204 || mode == 205)) {
-        // The PC's changes only; a refresh from the PC replaces everything the phone holds.
-        if (mode == 205) {
-            ds->items.clear();
-            ds->added.clear();
-            ds->replaced.clear();
-            ds->deleted.clear();
+    sending = 0;
+    for (Store& store : stores) {
+        Datastore* ds = store.ds;
+        std::deque<Outgoing>& outgoing = store.outgoing;
+        outgoing.clear();
+        if (store.refused) continue;
+        if (!store.slow && (store.mode == 204 || store.mode == 205)) {
+            // The PC's changes only; a refresh from the PC replaces everything the phone holds.
+            if (store.mode == 205) {
+                ds->items.clear();
+                ds->added.clear();
+                ds->replaced.clear();
+                ds->deleted.clear();
+            }
+        } else if (store.SendsAll()) {
+            const char* command = phone.m_config.slowSyncAsAdds ? "Add" : "Replace";
+            for (const auto& [uid, data] : ds->items) outgoing.push_back({command, uid, 0});
+        } else {
+            for (const std::string& uid : ds->added) outgoing.push_back({"Add", uid, 0});
+            for (const std::string& uid : ds->replaced) outgoing.push_back({"Replace", uid, 0});
+            for (const std::string& uid : ds->deleted) outgoing.push_back({"Delete", uid, 0});
         }
-    } else if (SendsAll()) {
-        const char* command = phone.m_config.slowSyncAsAdds ? "Add" : "Replace";
-        for (const auto& [uid, data] : ds->items) outgoing.push_back({command, uid, 0});
-    } else {
-        for (const std::string& uid : ds->added) outgoing.push_back({"Add", uid, 0});
-        for (const std::string& uid : ds->replaced) outgoing.push_back({"Replace", uid, 0});
-        for (const std::string& uid : ds->deleted) outgoing.push_back({"Delete", uid, 0});
+        store.numberOfChanges = static_cast<int>(outgoing.size());
     }
-    numberOfChanges = static_cast<int>(outgoing.size());
 }
 
-int SimulatedPhone::Session::MessageLimit() const {
-    int limit = phone.m_config.maxMsgSize > 0 ? phone.m_config.maxMsgSize : INT_MAX;
-    if (pcMaxMsgSize > 0) limit = std::min(limit, pcMaxMsgSize);
-    return limit;
+bool SimulatedPhone::Session::SuspendsNow() const {
+    const int at = phone.m_config.suspendAtMessage;
+    return at > 1 && msgId + 1 == at;
 }
 
-std::size_t SimulatedPhone::Session::WireSize(const std::string& xml) {
-    std::string wire;
-    const std::string spelled = Respell(xml, phone.m_config.spelling);
-    if (!EncodeMessage(phone.m_config.codec, spelled, phone.m_config.wbxmlStringTable, wire)) return SIZE_MAX;
-    return wire.size();
-}
-
-void SimulatedPhone::Session::QueueSyncMessage() {
-    const PhoneConfig& c = phone.m_config;
+void SimulatedPhone::Session::QueueSuspend() {
     const std::string header = HeaderXml(NextHeader(false));
     int cmdId = 1;
-    const std::string answersXml = AnswersXml(cmdId);
-    const int syncCmdId = cmdId++;
-    MetaEntries syncMeta;
-    if (c.maxObjSize > 0) syncMeta.emplace_back("MaxObjSize", std::to_string(c.maxObjSize));
-    const int announced = c.sendNumberOfChanges ? numberOfChanges : -1;
-    const std::size_t limit = static_cast<std::size_t>(MessageLimit());
-    auto build = [&](const std::string& commands, bool final) {
-        return DocumentXml(c.version, header,
-                           answersXml + SyncXml(syncCmdId, pcDb, ds->uri, syncMeta, announced, commands), final);
-    };
-    int objLimit = c.chunkSize > 0 ? c.chunkSize : 0;
-    if (pcMaxObjSize > 0) objLimit = objLimit > 0 ? std::min(objLimit, pcMaxObjSize) : pcMaxObjSize;
-
-    std::string commands;
-    bool any = false;
-    bool chunkPending = false;
-    while (!outgoing.empty()) {
-        Outgoing& o = outgoing.front();
-        ChangeFields f{o.command, cmdId, ds->contentType, o.uid, {}, -1, false, c.base64Items};
-        if (o.command == "Delete") {
-            if (WireSize(build(commands + ChangeXml(f), true)) > limit) {
-                if (any) break;
-                Problem("a Delete does not fit into a message of " + std::to_string(limit) + " bytes");
-                fatal = true;
-                return;
-            }
-        } else {
-            auto item = ds->items.find(o.uid);
-            if (item == ds->items.end()) {  // deleted again since the package began
-                outgoing.pop_front();
-                continue;
-            }
-            const std::string& data = item->second;
-            const std::size_t total = data.size();
-            std::size_t piece = total - o.offset;
-            if (objLimit > 0 && total > static_cast<std::size_t>(objLimit)) piece = std::min(piece, std::size_t(objLimit));
-            auto fill = [&](std::size_t n) {
-                const bool chunked = o.offset > 0 || n < total;
-                f.data.assign(data, o.offset, n);
-                f.totalSize = chunked && o.offset == 0 ? static_cast<long long>(total) : -1;
-                f.moreData = chunked && o.offset + n < total;
-                return WireSize(build(commands + ChangeXml(f), !f.moreData));
-            };
-            std::size_t size = fill(piece);
-            if (size > limit && any) break;
-            // The first command does not fit whole: send as much of it as the message holds.
-            for (int tries = 0; size > limit && tries < 8; ++tries) {
-                const std::size_t over = size - limit;
-                if (piece <= over + 8) {
-                    piece = 0;
-                    break;
-                }
-                piece -= over + 8;
-                size = fill(piece);
-            }
-            if (size > limit || piece == 0) {
-                Problem(o.command + " " + o.uid + " does not fit into a message of " + std::to_string(limit) + " bytes");
-                fatal = true;
-                return;
-            }
-        }
-        commands += ChangeXml(f);
-        any = true;
-        const bool last = !f.moreData;
-        const int expected = f.moreData ? 213 : o.command == "Add" ? 201 : 200;
-        awaiting[{msgId, cmdId}] = Awaiting{o.command, o.uid, expected, last};
-        ++cmdId;
-        o.offset += f.data.size();
-        if (!last) {
-            chunkPending = true;  // nothing follows a chunk that has more to come
-            break;
-        }
-        outgoing.pop_front();
+    std::string body = AnswersXml(cmdId);
+    for (Store& store : stores) {
+        if (store.refused) continue;
+        awaiting[{msgId, cmdId}] = Awaiting{"Alert", "suspend", 200, true, IndexOf(store)};
+        body += AlertXml(cmdId++, 224, store.pcDb, store.ds->uri, {});
     }
-    const bool final = outgoing.empty() && !chunkPending;
-    awaiting[{msgId, syncCmdId}] = Awaiting{"Sync", {}, 200, true};
-    queued = build(commands, final);
-    if (final) ourPackageDone = true;
+    queued = DocumentXml(phone.m_config.version, header, body, true);
 }
 
 void SimulatedPhone::Session::QueueAnswerMessage(bool final, bool closing) {

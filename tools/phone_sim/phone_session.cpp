@@ -1,5 +1,7 @@
-// The simulated phone's handling of the PC's messages: statuses, alerts, the PC's changes.
+// The simulated phone reading the PC's messages: the header, statuses, challenges and alerts.
 #include "phone_session.h"
+
+#include <algorithm>
 
 #include "platform/base64.h"
 
@@ -8,7 +10,15 @@ namespace {
 
 bool IsSuccess(int code) { return code >= 200 && code < 300; }
 
+std::string_view Bare(std::string_view uri) { return uri.substr(0, 2) == "./" ? uri.substr(2) : uri; }
+
 }  // namespace
+
+SimulatedPhone::Session::Store* SimulatedPhone::Session::StoreFor(std::string_view uri) {
+    for (Store& store : stores)
+        if (Bare(store.ds->uri) == Bare(uri)) return &store;
+    return nullptr;
+}
 
 void SimulatedPhone::Session::Problem(std::string what) { phone.m_log.problems.push_back(std::move(what)); }
 
@@ -44,6 +54,11 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
         stage = Stage::Failed;
         return;
     }
+    // The PC answers in the phone's version of SyncML.
+    const int version = phone.m_config.version;
+    const std::string verDtd = version == 12 ? "1.2" : version == 10 ? "1.0" : "1.1";
+    if (const std::string got = hdr->TextAt("VerDTD"); got != verDtd)
+        Problem("the PC's message is SyncML " + got + ", the phone's " + verDtd);
     if (stage == Stage::AwaitPcAlert) sessionId = hdr->TextAt("SessionID");
     if (const std::string source = hdr->TextAt("Source/LocURI"); !source.empty()) pcUri = source;
     if (const int n = hdr->NumberAt("Meta/MaxMsgSize", 0); n > 0) pcMaxMsgSize = n;
@@ -53,16 +68,31 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
     pcFinal = body->Has("Final");
     pcAskedNext = false;
     HandleChallenge(*body);
+    if (stage == Stage::Suspending) {
+        // The PC's answer to the suspension: its statuses count, nothing else is carried out.
+        for (const XmlNode& cmd : body->children)
+            if (cmd.name == "Status") HandleStatus(cmd);
+        answers.clear();
+        suspended = true;
+        for (Store& store : stores) store.ds->suspended = true;
+        stage = Stage::Done;
+        return;
+    }
     bool sawAlert206 = false;
     for (const XmlNode& cmd : body->children) {
         if (cmd.name == "Final") continue;
         if (cmd.name == "Status") HandleStatus(cmd);
         else HandleCommand(doc, cmd, sawAlert206);
     }
+    if (!fatal && !retryAuth && (stage == Stage::AwaitInitReply || stage == Stage::Syncing) && SuspendsNow()) {
+        QueueSuspend();
+        stage = Stage::Suspending;
+        return;
+    }
 
     switch (stage) {
     case Stage::AwaitPcAlert:
-        if (!sawAlert206 || !ds) {
+        if (!sawAlert206 || stores.empty()) {
             Problem(sawAlert206 ? "the PC alerted an unknown datastore" : "the PC's first message has no Alert 206");
             QueueAnswerMessage(true, true);
             stage = Stage::Failed;
@@ -92,6 +122,11 @@ void SimulatedPhone::Session::OnPcMessage(std::string_view xml) {
         if (fatal) break;
         if (!ourPackageDone) {
             QueueSyncMessage();
+        } else if (pcFinal && phone.m_config.alert222AfterFinal && !askedAfterFinal) {
+            // As some clients do: the PC's final package is answered once more with Statuses
+            // and Alert 222, and only the PC's answer to that gets the closing message.
+            QueueAnswerMessage(false, false);
+            askedAfterFinal = true;
         } else if (pcFinal) {
             if (incoming) {
                 Problem("the PC ended its package inside chunked item " + incoming->uid);
@@ -121,7 +156,7 @@ void SimulatedPhone::Session::HandleStatus(const XmlNode& status) {
     StatusRecord r{status.NumberAt("MsgRef", 0), status.NumberAt("CmdRef", 0), status.TextAt("Cmd"),
                    status.TextAt("TargetRef"), status.TextAt("SourceRef"), status.NumberAt("Data", 0)};
     phone.m_log.statusesReceived.push_back(r);
-    auto it = awaiting.find({r.msgRef, r.cmdRef});
+    const auto it = awaiting.find({r.msgRef, r.cmdRef});
     if (it == awaiting.end()) {
         Problem("status for no command of the phone: MsgRef " + std::to_string(r.msgRef) + " CmdRef " +
                 std::to_string(r.cmdRef));
@@ -129,6 +164,7 @@ void SimulatedPhone::Session::HandleStatus(const XmlNode& status) {
     }
     const Awaiting sent = it->second;
     awaiting.erase(it);
+    Store* store = sent.store >= 0 ? &stores[static_cast<std::size_t>(sent.store)] : nullptr;
     // A challenged package is refused as a whole; the phone sends it again.
     if (retryAuth && (r.code == 401 || r.code == 407)) return;
     if (sent.cmd != r.cmd) Problem("status names " + r.cmd + " for the phone's " + sent.cmd);
@@ -138,9 +174,17 @@ void SimulatedPhone::Session::HandleStatus(const XmlNode& status) {
             Problem("the PC refused the phone's header: " + std::to_string(r.code));
             fatal = true;
         }
-    } else if (sent.cmd == "Alert" && sent.uid == "sync") {
+    } else if (sent.cmd == "Alert" && sent.uid == "sync" && store) {
         if (r.code == 508) {
-            slow = true;
+            store->slow = true;
+        } else if (r.code == 404 && stores.size() > 1) {
+            // A datastore the PC does not serve: the session goes on with the others.
+            store->refused = true;
+            phone.m_log.unserved.push_back(store->ds->uri);
+            if (std::all_of(stores.begin(), stores.end(), [](const Store& s) { return s.refused; })) {
+                Problem("the PC serves none of the phone's datastores");
+                fatal = true;
+            }
         } else if (!IsSuccess(r.code)) {
             Problem("the PC refused the sync Alert: " + std::to_string(r.code));
             fatal = true;
@@ -150,7 +194,7 @@ void SimulatedPhone::Session::HandleStatus(const XmlNode& status) {
                         : sent.cmd == "Delete" ? (r.code == 200 || r.code == 211)
                                                : (r.code == 200 || r.code == 201);
         if (!ok) Problem("the PC refused " + what);
-        else if (sent.lastPiece) acknowledged.insert(sent.uid);
+        else if (sent.lastPiece && store) store->acknowledged.insert(sent.uid);
     } else if (!IsSuccess(r.code)) {
         Problem("the PC refused " + what);
     }
@@ -179,7 +223,7 @@ void SimulatedPhone::Session::HandleChallenge(const XmlNode& body) {
 
 void SimulatedPhone::Session::HandleCommand(const XmlDocument& doc, const XmlNode& cmd, bool& sawAlert206) {
     if (cmd.name == "Add" || cmd.name == "Replace" || cmd.name == "Delete") {
-        HandleChange(cmd);
+        HandleChange(cmd, stores.empty() ? nullptr : &stores.front());
         return;
     }
     const int cmdId = cmd.NumberAt("CmdID", 0);
@@ -197,18 +241,30 @@ void SimulatedPhone::Session::HandleCommand(const XmlDocument& doc, const XmlNod
             answer = failCode;
         } else if (code == 206 && stage == Stage::AwaitPcAlert) {
             sawAlert206 = true;
-            ds = phone.FindDatastore(target);
-            pcDb = source;
-            if (!ds) answer = 404;
+            if (Datastore* ds = phone.FindDatastore(target)) {
+                stores.clear();
+                stores.push_back(Store{});
+                stores.back().ds = ds;
+                stores.back().pcDb = source;
+            } else {
+                answer = 404;
+            }
         } else if (code >= 200 && code <= 205) {
             // The PC's sync Alert decides the mode only while the phone waits
             // for it: the mode asked for, or a slow sync (a PC that answers a
             // slow sync with 200 still gets the phone's whole package).
             if (stage == Stage::AwaitInitReply) {
-                pcMode = code;
-                if (code == 201) slow = true;
-                else if (code != mode && mode != 201)
-                    Problem("the PC answered mode " + std::to_string(code) + " to " + std::to_string(alertCode));
+                Store* store = StoreFor(target);
+                if (!store && stores.size() == 1) store = &stores.front();
+                if (!store) {
+                    answer = 404;
+                    Problem("the PC alerted datastore " + target + ", which the phone does not sync");
+                } else {
+                    store->pcMode = code;
+                    if (code == 201) store->slow = true;
+                    else if (code != store->mode && store->mode != 201)
+                        Problem("the PC answered mode " + std::to_string(code) + " to " + std::to_string(store->alertCode));
+                }
             }
         } else if (code == 222) {
             pcAskedNext = true;
@@ -232,106 +288,6 @@ void SimulatedPhone::Session::HandleCommand(const XmlDocument& doc, const XmlNod
         static const std::set<std::string> known = {"Atomic", "Copy", "Exec", "Search", "Sequence"};
         if (known.count(cmd.name)) Answer(cmdId, cmd.name, {}, {}, 406);
     }
-}
-
-void SimulatedPhone::Session::HandleSync(const XmlNode& sync, int cmdId, bool fail) {
-    Answer(cmdId, "Sync", sync.TextAt("Target/LocURI"), sync.TextAt("Source/LocURI"),
-           fail ? phone.m_faults.failCode : 200);
-    if (fail) return;  // a refused Sync is not carried out
-    if (const int n = sync.NumberAt("Meta/MaxObjSize", 0); n > 0) pcMaxObjSize = n;
-    for (const XmlNode& cmd : sync.children) {
-        if (cmd.name == "Add" || cmd.name == "Replace" || cmd.name == "Delete") {
-            HandleChange(cmd);
-        } else if (cmd.name == "Copy" || cmd.name == "Atomic" || cmd.name == "Sequence") {
-            ++pcCommands;
-            Problem("unsupported command " + cmd.name + " inside Sync");
-            Answer(cmd.NumberAt("CmdID", 0), cmd.name, {}, {}, 406);
-        }
-    }
-}
-
-void SimulatedPhone::Session::HandleChange(const XmlNode& change) {
-    const std::string& name = change.name;
-    const int cmdId = change.NumberAt("CmdID", 0);
-    ++pcCommands;
-    const bool fail = phone.m_faults.failCommand > 0 && pcCommands == phone.m_faults.failCommand;
-    const long long commandSize = change.NumberAt("Meta/Size", -1);
-    if (!ds) {
-        Problem(name + " before a datastore was chosen");
-        Answer(cmdId, name, {}, {}, 500);
-        return;
-    }
-    if (PcSendsNothing()) Problem("the PC sent " + name + " in mode " + std::to_string(mode));
-    for (const XmlNode& item : change.children) {
-        if (item.name != "Item") continue;
-        const bool isAdd = name == "Add";
-        std::string uid = isAdd ? item.TextAt("Source/LocURI") : item.TextAt("Target/LocURI");
-        if (uid.empty()) uid = isAdd ? item.TextAt("Target/LocURI") : item.TextAt("Source/LocURI");
-        const std::string targetRef = isAdd ? std::string() : uid;
-        const std::string sourceRef = isAdd ? uid : std::string();
-        if (fail) {
-            if (incoming && incoming->uid == uid) incoming.reset();
-            Answer(cmdId, name, targetRef, sourceRef, phone.m_faults.failCode);
-            continue;
-        }
-        if (name == "Delete") {
-            ds->items.erase(uid);
-            ds->replaced.erase(uid);  // the PC's deletion wins over a local change
-            Answer(cmdId, name, targetRef, sourceRef, 200);
-            continue;
-        }
-        const XmlNode* dataNode = item.Child("Data");
-        const std::string data = dataNode ? dataNode->text : std::string();
-        const bool more = item.Has("MoreData");
-        long long size = commandSize >= 0 ? commandSize : item.NumberAt("Meta/Size", -1);
-        if (incoming && (incoming->uid != uid || incoming->command != name)) {
-            Problem("chunked item " + incoming->uid + " was not completed");
-            incoming.reset();
-        }
-        if (more) {
-            if (!incoming) incoming = Incoming{name, uid, {}, size};
-            incoming->data += data;
-            Answer(cmdId, name, targetRef, sourceRef, 213);
-            continue;
-        }
-        std::string full = data;
-        if (incoming) {
-            full = incoming->data + data;
-            size = incoming->declaredSize;
-            incoming.reset();
-        }
-        if (size >= 0 && static_cast<long long>(full.size()) != size) {
-            Problem(name + " " + uid + ": " + std::to_string(full.size()) + " bytes arrived, Size said " +
-                    std::to_string(size));
-            Answer(cmdId, name, targetRef, sourceRef, 424);
-            continue;
-        }
-        if (isAdd) {
-            const std::string local = ds->Store(std::move(full));
-            mapsToSend.push_back({uid, local});
-            phone.m_knownMaps[uid] = local;
-            Answer(cmdId, name, targetRef, sourceRef, 201);
-        } else if (auto it = ds->items.find(uid); it != ds->items.end()) {
-            it->second = std::move(full);
-            ds->replaced.erase(uid);
-            Answer(cmdId, name, targetRef, sourceRef, 200);
-        } else {
-            ds->items[uid] = std::move(full);
-            Answer(cmdId, name, targetRef, sourceRef, 201);
-        }
-    }
-}
-
-void SimulatedPhone::Session::Commit() {
-    complete = true;
-    ds->lastAnchor = ds->nextAnchor;
-    for (const std::string& uid : acknowledged) {
-        ds->added.erase(uid);
-        ds->replaced.erase(uid);
-        ds->deleted.erase(uid);
-    }
-    // A slow sync or a refresh from the phone replaced the PC's view with the phone's items.
-    if (SendsAll()) ds->deleted.clear();
 }
 
 }  // namespace syncml::sim

@@ -59,9 +59,29 @@ bool SimulatedPhone::BeginPhoneSession(std::string_view datastore, std::string_v
     _ResetSession();
     Datastore* ds = FindDatastore(datastore);
     if (!ds) return false;
+    return _Open({{ds, pcDatastore.empty() ? ds->uri : std::string(pcDatastore)}});
+}
+
+bool SimulatedPhone::BeginPhoneSession(const std::vector<std::string>& datastores) {
+    _ResetSession();
+    std::vector<std::pair<Datastore*, std::string>> chosen;
+    for (const std::string& uri : datastores) {
+        Datastore* ds = FindDatastore(uri);
+        if (!ds) return false;
+        for (const auto& [other, pc] : chosen)
+            if (other == ds) return false;
+        chosen.emplace_back(ds, ds->uri);
+    }
+    return !chosen.empty() && _Open(chosen);
+}
+
+bool SimulatedPhone::_Open(const std::vector<std::pair<Datastore*, std::string>>& datastores) {
     m_session = std::make_unique<Session>(*this, true);
-    m_session->ds = ds;
-    m_session->pcDb = pcDatastore.empty() ? ds->uri : std::string(pcDatastore);
+    for (const auto& [ds, pcDb] : datastores) {
+        m_session->stores.emplace_back();
+        m_session->stores.back().ds = ds;
+        m_session->stores.back().pcDb = pcDb;
+    }
     m_session->pcUri = m_config.pcUri;
     m_session->sessionId = std::to_string(++m_sessionCounter);
     m_session->stage = Session::Stage::AwaitInitReply;
@@ -75,12 +95,43 @@ void SimulatedPhone::BeginPcSession() {
     m_session->stage = Session::Stage::AwaitPcAlert;
 }
 
+std::string SimulatedPhone::WireText(const std::string& xml) const {
+    std::string out = Respell(xml, m_config.spelling);
+    if (m_config.bareMetinf) {
+        static const std::string ns = " xmlns=\"syncml:metinf\"";
+        for (std::size_t at = out.find(ns); at != std::string::npos; at = out.find(ns, at)) out.erase(at, ns.size());
+    }
+    return out;
+}
+
 SSyncMLCallBack SimulatedPhone::CallBack() { return SSyncMLCallBack{this, &Send, &Receive, &Progress, &Abort}; }
 
 bool SimulatedPhone::SessionComplete() const { return m_session && m_session->complete; }
 
-bool SimulatedPhone::SlowSync() const { return m_session && m_session->slow; }
-int SimulatedPhone::PcMode() const { return m_session ? m_session->pcMode : 0; }
+bool SimulatedPhone::SessionSuspended() const { return m_session && m_session->suspended; }
+
+bool SimulatedPhone::SlowSync() const {
+    if (!m_session) return false;
+    for (const Session::Store& store : m_session->stores)
+        if (store.slow) return true;
+    return false;
+}
+
+int SimulatedPhone::PcMode() const {
+    return m_session && !m_session->stores.empty() ? m_session->stores.front().pcMode : 0;
+}
+
+int SimulatedPhone::PcMode(std::string_view datastore) const {
+    if (!m_session) return 0;
+    const Session::Store* store = m_session->StoreFor(datastore);
+    return store ? store->pcMode : 0;
+}
+
+bool SimulatedPhone::SlowSync(std::string_view datastore) const {
+    if (!m_session) return false;
+    const Session::Store* store = m_session->StoreFor(datastore);
+    return store && store->slow;
+}
 
 bool SimulatedPhone::_Dropped() {
     if (m_faults.dropAtTransfer > 0 && m_log.transfers >= m_faults.dropAtTransfer) {
@@ -127,12 +178,13 @@ int SimulatedPhone::Receive(void* param, unsigned char* buf, int* pLen, const ch
         log.problems.push_back("the phone stopped answering");
         return 0;
     }
+    if (phone->m_session && phone->m_session->suspended) return 0;  // the phone is gone: nothing more
     if (!phone->m_session || !phone->m_session->queued) {
         log.problems.push_back("the agent waits for a message the phone does not have");
         return 0;
     }
     Session& s = *phone->m_session;
-    const std::string xml = Respell(*s.queued, phone->m_config.spelling);
+    const std::string xml = phone->WireText(*s.queued);
     s.queued.reset();
     std::string wire;
     const int index = ++s.phoneMessages;

@@ -65,6 +65,15 @@ struct PhoneConfig {
     int anchorSeed = 1000;       // Next anchors are the decimal numbers from here on, one per session
     Spelling spelling = Spelling::Canonical;  // how the phone spells the XML of its messages
     bool base64Items = false;    // item data goes as base64 text with a Format b64 meta
+    // Flows of real clients, each off by default:
+    bool alert222AfterFinal = false;  // the PC's final package is answered once with Statuses and
+                                      // Alert 222 without Final; the closing message (with every
+                                      // Map) answers the PC's next final message
+    bool bareMetinf = false;     // meta entries without their namespace (<Anchor><Last>.., <Type>)
+    int suspendAtMessage = 0;    // > 1: the phone's k-th message of a session suspends it instead of
+                                 // going on: Statuses, an Alert 224 for each datastore, Final; the
+                                 // PC's answer ends the session unfinished (its commands are not
+                                 // carried out), and the next session asks to resume (Alert 225)
 };
 
 // Misbehaviour switches; all counts start at 1, 0 switches the fault off. They stay set across
@@ -110,6 +119,8 @@ struct SessionLog {
     std::vector<MapRecord> mapsSent;
     std::vector<std::string> problems;         // what the phone found wrong (bad PC input, refusals)
     std::vector<std::string> challenges;       // the nonce of each challenge of the PC (empty: Basic)
+    std::vector<std::string> unserved;         // datastores whose sync Alert the PC answered 404 (a session
+                                               // of several goes on without them)
     std::string pcDeviceInfo;                  // the PC's device information text, when it sent it
     int transfers = 0;                         // transport calls made by the agent
     int receives = 0;
@@ -142,6 +153,11 @@ public:
     // datastore address named in the Alert (empty: the same as the phone's). False for an
     // unknown datastore.
     bool BeginPhoneSession(std::string_view datastore, std::string_view pcDatastore = {});
+    // A session the phone opens for several of its datastores at once: a sync Alert for each in
+    // its first message (in this order, the PC's address of each the same as the phone's), a Sync
+    // for each in its package, a Map for each; every datastore keeps its own anchors and mode
+    // (Datastore::syncAlert). False for an unknown or repeated datastore, or none.
+    bool BeginPhoneSession(const std::vector<std::string>& datastores);
     // A session the PC opens: the phone waits for the agent's Alert 206 and answers it with its
     // initialisation package. The 206's item Target names the phone's datastore.
     void BeginPcSession();
@@ -154,10 +170,16 @@ public:
     const SessionLog& Log() const { return m_log; }
     // The PC's last package arrived and was answered; the anchors moved on.
     bool SessionComplete() const;
-    // The running (or last) session exchanged everything (slow sync).
+    // The phone suspended the running (or last) session and the PC answered that.
+    bool SessionSuspended() const;
+    // The running (or last) session exchanged everything (slow sync) for one of its datastores,
+    // or for the one named.
     bool SlowSync() const;
-    // The mode of the PC's sync Alert in the running (or last) session (200..205); 0: none yet.
+    bool SlowSync(std::string_view datastore) const;
+    // The mode of the PC's sync Alert in the running (or last) session (200..205) for its first
+    // datastore, or for the one named; 0: none yet.
     int PcMode() const;
+    int PcMode(std::string_view datastore) const;
     // The maps the phone knows: PC uid -> phone uid, over all sessions.
     const std::map<std::string, std::string>& KnownMaps() const { return m_knownMaps; }
 
@@ -180,7 +202,10 @@ private:
     int m_anchorCounter = 0;
     int m_sessionCounter = 0;
 
+    // The text of a message as it goes on the wire: in the configured spelling and metinf form.
+    std::string WireText(const std::string& xml) const;
     void _ResetSession();
+    bool _Open(const std::vector<std::pair<Datastore*, std::string>>& datastores);
     bool _Dropped();
     void _OnPcMessage(std::string_view wire);
 

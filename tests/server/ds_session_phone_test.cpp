@@ -1,0 +1,144 @@
+// Sessions of CDS_Session_Server with three datastore agents against the
+// simulated phone syncing contacts, calendar and notes in one session: a first
+// slow sync, then changes on both sides, every datastore ending with the same
+// items on both sides; the PC's package spans several messages of the phone's
+// small size; a datastore the PC does not serve is answered 404 and the others
+// go on.
+#include <gtest/gtest.h>
+
+#include "server/phone_datastores.h"
+
+namespace {
+
+using DsSessionPhone = syncml::test::PhoneDatastores;
+using syncml::test::Item;
+
+TEST_F(DsSessionPhone, SlowSyncThenChangesBothWaysConverge) {
+    constexpr int kPcItems = 12;
+    constexpr int kPhoneItems = 5;
+    const char* names[] = {"card", "event", "note"};
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        for (int n = 0; n < kPcItems; ++n) Pc(i).AddItem(CxString(Item(std::string("pc ") + names[i], n)));
+        for (int n = 0; n < kPhoneItems; ++n) phone.FindDatastore(sides[i].uri)->Add(Item(std::string("phone ") + names[i], n));
+    }
+
+    ASSERT_EQ(Session(), 1);
+    EXPECT_TRUE(phone.SessionComplete());
+    ExpectNoProblems();
+    ExpectConverged();
+    ExpectWithinSize();
+    ExpectStatusesPerDatastore();
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        EXPECT_TRUE(phone.SlowSync(sides[i].uri)) << sides[i].uri;
+        EXPECT_EQ(PcItems(i).size(), static_cast<std::size_t>(kPcItems + kPhoneItems));
+    }
+    // The PC's package needed several messages; every PC Add was mapped.
+    EXPECT_GT(phone.Log().MessagesFromPc(), 4);
+    EXPECT_EQ(phone.Log().mapsSent.size(), static_cast<std::size_t>(kPcItems) * sides.size());
+
+    // Changes on both sides in every datastore: a two-way session carries them over.
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        syncml::sim::Datastore& ds = *phone.FindDatastore(sides[i].uri);
+        ds.Add(Item(std::string("new phone ") + names[i], 1));
+        ASSERT_TRUE(ds.Replace(ds.items.begin()->first, Item(std::string("changed on phone ") + names[i], 2)));
+        const std::string gone = std::next(ds.items.begin())->first;  // a copy: Delete erases the key
+        ASSERT_TRUE(ds.Delete(gone));
+        Pc(i).AddItem(CxString(Item(std::string("new pc ") + names[i], 3)));
+    }
+    ASSERT_EQ(Session(), 1);
+    ExpectNoProblems();
+    ExpectConverged();
+    ExpectStatusesPerDatastore();
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        EXPECT_FALSE(phone.SlowSync(sides[i].uri));
+        EXPECT_EQ(phone.PcMode(sides[i].uri), 200);
+        EXPECT_EQ(PcItems(i).size(), static_cast<std::size_t>(kPcItems + kPhoneItems + 1));
+    }
+
+    // Each datastore in a mode of its own: two-way, slow, one-way from the phone.
+    phone.FindDatastore("./calendar")->syncAlert = 201;
+    phone.FindDatastore("./notes")->syncAlert = 202;
+    phone.FindDatastore("./notes")->Add(Item("one-way note", 4));
+    ASSERT_EQ(Session(), 1);
+    ExpectNoProblems();
+    ExpectConverged();
+    EXPECT_EQ(phone.PcMode("./contacts"), 200);
+    EXPECT_EQ(phone.PcMode("./calendar"), 201);
+    EXPECT_EQ(phone.PcMode("./notes"), 202);
+    EXPECT_EQ(PcItems(2).size(), static_cast<std::size_t>(kPcItems + kPhoneItems + 2));
+}
+
+TEST_F(DsSessionPhone, DatastoreNotServedIsLeftOutAndTheOthersSync) {
+    sides[1].served = false;  // no calendar on this PC
+    phone.FindDatastore("./contacts")->Add(Item("phone card", 1));
+    phone.FindDatastore("./calendar")->Add(Item("phone event", 1));
+    Pc(2).AddItem(CxString(Item("pc note", 1)));
+
+    ASSERT_EQ(Session(), 1);
+    EXPECT_TRUE(phone.SessionComplete());
+    ExpectNoProblems();
+    ExpectConverged();
+    ExpectStatusesPerDatastore();
+    EXPECT_EQ(phone.Log().unserved, std::vector<std::string>{"./calendar"});
+    // The calendar was not synced: its change waits, its anchor did not move.
+    const syncml::sim::Datastore& calendar = *phone.FindDatastore("./calendar");
+    EXPECT_EQ(calendar.PendingChanges(), 1u);
+    EXPECT_TRUE(calendar.lastAnchor.empty());
+    EXPECT_FALSE(phone.FindDatastore("./notes")->lastAnchor.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The phone suspends its session mid-way (Alert 224 instead of its next Sync
+// message); its next session asks to resume (Alert 225), which the PC answers
+// with 508 and a slow sync, and both sides end in step.
+TEST_F(DsSessionPhone, SuspendedSessionIsResumedAsASlowSync) {
+    phone.Config().maxMsgSize = 2000;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        for (int n = 0; n < 6; ++n) {
+            Pc(i).AddItem(CxString(Item("pc item of " + sides[i].uri, n)));
+            phone.FindDatastore(sides[i].uri)->Add(Item("phone item of " + sides[i].uri, n));
+        }
+    }
+    phone.Config().suspendAtMessage = 3;  // after its first Sync message
+    Session(false);
+    EXPECT_TRUE(phone.SessionSuspended());
+    EXPECT_FALSE(phone.SessionComplete());
+    ExpectNoProblems();
+    int suspendStatuses = 0;
+    for (const auto& st : phone.Log().statusesReceived) {
+        if (st.cmd == "Alert" && st.msgRef == 3) {
+            EXPECT_EQ(st.code, 200);
+            ++suspendStatuses;
+        }
+    }
+    EXPECT_EQ(suspendStatuses, 3);
+    for (const auto& s : sides) {
+        EXPECT_TRUE(phone.FindDatastore(s.uri)->suspended);
+        EXPECT_TRUE(phone.FindDatastore(s.uri)->lastAnchor.empty());
+    }
+
+    phone.Config().suspendAtMessage = 0;
+    ASSERT_EQ(Session(), 1);
+    EXPECT_TRUE(phone.SessionComplete());
+    ExpectNoProblems();
+    ExpectConverged();
+    int resumes = 0;
+    for (const auto& st : phone.Log().statusesReceived) {
+        if (st.cmd == "Alert" && st.msgRef == 1) {
+            EXPECT_EQ(st.code, 508);
+            ++resumes;
+        }
+    }
+    EXPECT_EQ(resumes, 3);
+    for (const auto& s : sides) {
+        EXPECT_TRUE(phone.SlowSync(s.uri)) << s.uri;
+        EXPECT_FALSE(phone.FindDatastore(s.uri)->suspended);
+        EXPECT_EQ(PcItems(static_cast<std::size_t>(&s - sides.data())).size(), 12u) << s.uri;
+    }
+    EXPECT_NE(phone.Log().messages.front().xml.find("<Data>225</Data>"), std::string::npos);
+}
+
+}  // namespace

@@ -37,6 +37,21 @@ PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta) {
     return out;
 }
 
+Arrival Reassemble(engine::IncomingObject& incoming, bool add, const PhoneItem& in, const CSyncMLEmtItem& item,
+                   const CSyncMLEmtMeta* commandMeta) {
+    using Step = engine::IncomingObject::Step;
+    const std::string_view bytes(in.Data(), in.Data() != nullptr ? static_cast<std::size_t>(in.length) : 0);
+    const char* parent = in.parent.empty() ? nullptr : in.parent.c_str();
+    switch (incoming.Take(add, in.uid, bytes, in.more, engine::AnnouncedSize(item, commandMeta), parent)) {
+        case Step::kBuffered: return {213};
+        case Step::kSizeMismatch: return {engine::kSizeMismatch};
+        case Step::kIncomplete: return {engine::kIncomplete};
+        case Step::kWhole: return {0, incoming.Data(), incoming.Length(), incoming.Parent()};
+        case Step::kSingle: break;
+    }
+    return {0, in.Data(), in.length, parent};
+}
+
 int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
                  const char* parent, bool& replaced) {
     replaced = false;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/incoming_object.h"
 #include "syncml/elements.h"
 #include "syncml/store.h"
 
@@ -34,6 +35,18 @@ struct PhoneItem {
 // the bytes it stands for; items going out are never encoded, so a later session sends the
 // phone those bytes. Data() points into the element (or into `decoded`).
 PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta);
+
+// An item of the phone's Add (`add`) or Replace put through the chunk rule.
+struct Arrival {
+    int status = 0;  // the code to answer with, the store untouched (213, 424, 412); 0: take the item
+    const char* data = nullptr;  // the whole item for the store (data, length, parent), when status is 0
+    int length = 0;
+    const char* parent = nullptr;
+};
+// `in` read from `item` of a command with `commandMeta`. The data of a
+// reassembled object lives in `incoming` until its next Take.
+Arrival Reassemble(engine::IncomingObject& incoming, bool add, const PhoneItem& in, const CSyncMLEmtItem& item,
+                   const CSyncMLEmtMeta* commandMeta);
 
 // Adds an item of the phone to the store. After a failed session the store recovers an item
 // whose uid its backup knows with the backup's handle and the backup's data, and that data

@@ -122,7 +122,7 @@ Taken ModeSession::TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* da
     }
     const CxString* id = uid.empty() ? nullptr : &uid;
     bool replaced = false;
-    const int handle = AddPhoneItem(db, data, length, id, false, parent, replaced);
+    const int handle = AddPhoneItem(db, data, length, id, parent, replaced);
     if (handle == -1) return add ? Taken{201, -1} : Taken{0, -1};
     if (replaced) db.CompleteModify(handle);
     else db.CompleteAdd(handle, id);

@@ -115,7 +115,7 @@ int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody
         if (got.status != 0) continue;
         const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
         bool replaced = false;
-        const int handle = AddPhoneItem(*m_pCurDB, got.data, got.length, uid, false, got.parent, replaced);
+        const int handle = AddPhoneItem(*m_pCurDB, got.data, got.length, uid, got.parent, replaced);
         if (replaced) m_pCurDB->CompleteModify(handle);
         else m_pCurDB->CompleteAdd(handle, uid);
     }
@@ -146,7 +146,7 @@ int CSyncMLAgent_Recipient::_ParseReplaceEmt(CSyncMLEmt* element, CSyncMLEmtSync
         if (handle == -1) {
             // An item the PC does not know: the replace adds it.
             bool replaced = false;
-            handle = AddPhoneItem(*m_pCurDB, got.data, got.length, uid, false, got.parent, replaced);
+            handle = AddPhoneItem(*m_pCurDB, got.data, got.length, uid, got.parent, replaced);
             if (handle == -1) return 0;
             if (replaced) m_pCurDB->CompleteModify(handle);
             else m_pCurDB->CompleteAdd(handle, uid);

@@ -52,22 +52,21 @@ Arrival Reassemble(engine::IncomingObject& incoming, bool add, const PhoneItem& 
     return {0, in.Data(), in.length, parent};
 }
 
-int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
-                 const char* parent, bool& replaced) {
+int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, const char* parent,
+                 bool& replaced) {
     replaced = false;
     const int count = db.GetItemCount();
-    const int handle = db.AddItem(data, length, uid, more, parent);
-    if (handle == -1 || uid == nullptr || db.GetItemCount() == count) return handle;  // a next chunk
+    const int handle = db.AddItem(data, length, uid, false, parent);
+    if (handle == -1 || uid == nullptr || db.GetItemCount() == count) return handle;
     char* held = nullptr;
     int heldLength = 0;
     db.GetItem(handle, held, heldLength);
     const bool same = heldLength == length && (length == 0 || std::equal(held, held + length, data));
     delete[] held;
-    if (same && !more) return handle;
+    if (same) return handle;
     // A new item already holds these bytes, so putting them in again changes nothing for it.
     db.ModifyItem(handle, CxString(data, static_cast<std::size_t>(length)));
-    if (more) db.ModifyItem(*uid, data, length, true);
-    replaced = !more;
+    replaced = true;
     return handle;
 }
 

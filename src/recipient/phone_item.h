@@ -48,13 +48,13 @@ struct Arrival {
 Arrival Reassemble(engine::IncomingObject& incoming, bool add, const PhoneItem& in, const CSyncMLEmtItem& item,
                    const CSyncMLEmtMeta* commandMeta);
 
-// Adds an item of the phone to the store. After a failed session the store recovers an item
-// whose uid its backup knows with the backup's handle and the backup's data, and that data
-// may be older than what the phone sends now (the phone changed the item in the meantime).
-// The phone's bytes are then put in, keeping the recovered handle; a first chunk leaves the
-// item open for the chunks that follow. `replaced` tells that the item must be completed as
-// a replace (it is no longer a pending add). The handle, or -1.
-int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
-                 const char* parent, bool& replaced);
+// Adds a whole item of the phone to the store. After a failed session the store recovers an
+// item whose uid its backup knows with the backup's handle and the backup's data, and that
+// data may be older than what the phone sends now (the phone changed the item in the
+// meantime). The phone's bytes are then put in, keeping the recovered handle, and `replaced`
+// tells that the item must be completed as a replace (it is no longer a pending add). The
+// handle, or -1.
+int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, const char* parent,
+                 bool& replaced);
 
 }  // namespace syncml::recipient

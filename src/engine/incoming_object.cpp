@@ -70,8 +70,10 @@ IncomingObject::Step IncomingObject::Take(bool add, const CxString& uid, std::st
     }
     if (more) return step;
     open_ = false;
-    if (step == Step::kWhole) whole_.push_back('\0');
-    else whole_.clear();
+    if (step == Step::kWhole)
+        whole_.push_back('\0');
+    else
+        whole_.clear();
     return step;
 }
 

@@ -20,13 +20,15 @@ struct Piece {
     const char* uid;
     std::string bytes;  // as the parser gives them: with the terminating zero
     bool more;
-    long long size;     // -1: no Size
+    long long size;  // -1: no Size
     Step expected;
     bool finalMessage = false;  // the piece is in the message that ends the package
 };
 
 // A parsed value: the text and the zero byte that ends it.
-std::string V(const std::string& text) { return text + std::string(1, '\0'); }
+std::string V(const std::string& text) {
+    return text + std::string(1, '\0');
+}
 
 struct Case {
     const char* name;
@@ -41,55 +43,72 @@ const Case kCases[] = {
      {{true, "a", V("abc"), true, 8, Step::kBuffered},
       {true, "a", V("de"), true, -1, Step::kBuffered},
       {true, "a", V("fgh"), false, -1, Step::kWhole}},
-     "abcdefgh", 0},
+     "abcdefgh",
+     0},
     {"SizeTooSmall",
      {{true, "a", V("abc"), true, 5, Step::kBuffered}, {true, "a", V("def"), false, -1, Step::kSizeMismatch}},
-     "", 0},
+     "",
+     0},
     {"SizeTooLarge",
      {{false, "r", V("abc"), true, 7, Step::kBuffered}, {false, "r", V("def"), false, -1, Step::kSizeMismatch}},
-     "", 0},
+     "",
+     0},
     {"SizeZeroWithBytes",
-     {{true, "a", V("x"), true, 0, Step::kBuffered}, {true, "a", V("y"), false, -1, Step::kSizeMismatch}}, "", 0},
+     {{true, "a", V("x"), true, 0, Step::kBuffered}, {true, "a", V("y"), false, -1, Step::kSizeMismatch}},
+     "",
+     0},
     {"WithoutSizeTakenAsItArrives",
      {{false, "r", V("abc"), true, -1, Step::kBuffered}, {false, "r", V("def"), false, -1, Step::kWhole}},
-     "abcdef", 0},
+     "abcdef",
+     0},
     {"OnlyTheFirstChunksSizeCounts",
-     {{true, "a", V("abc"), true, 6, Step::kBuffered}, {true, "a", V("def"), false, 3, Step::kWhole}}, "abcdef", 0},
+     {{true, "a", V("abc"), true, 6, Step::kBuffered}, {true, "a", V("def"), false, 3, Step::kWhole}},
+     "abcdef",
+     0},
     {"ValueWithoutTerminatorKeepsAllItsBytes",
-     {{true, "a", "ab", true, 4, Step::kBuffered}, {true, "a", "cd", false, -1, Step::kWhole}}, "abcd", 0},
+     {{true, "a", "ab", true, 4, Step::kBuffered}, {true, "a", "cd", false, -1, Step::kWhole}},
+     "abcd",
+     0},
     {"EmptyChunksAddNothing",
      {{true, "a", V("ab"), true, 2, Step::kBuffered},
       {true, "a", "", true, -1, Step::kBuffered},
       {true, "a", V(""), false, -1, Step::kWhole}},
-     "ab", 0},
+     "ab",
+     0},
     {"WholeItemIsNotCheckedAgainstItsSize", {{true, "w", V("abc"), false, 99, Step::kSingle}}, "", 0},
     {"AnotherItemCutsIn",
      {{true, "a", V("abc"), true, 6, Step::kBuffered},
       {true, "b", V("whole"), false, -1, Step::kSingle},
       {true, "a", V("def"), false, -1, Step::kSingle}},
-     "", 1},
+     "",
+     1},
     {"AReplaceOfTheSameUidCutsIntoAnAdd",
-     {{true, "a", V("abc"), true, -1, Step::kBuffered}, {false, "a", V("def"), false, -1, Step::kSingle}}, "", 1},
+     {{true, "a", V("abc"), true, -1, Step::kBuffered}, {false, "a", V("def"), false, -1, Step::kSingle}},
+     "",
+     1},
     {"AnotherChunkedItemCutsIn",
      {{true, "a", V("abc"), true, 6, Step::kBuffered},
       {true, "b", V("12"), true, 4, Step::kBuffered},
       {true, "b", V("34"), false, -1, Step::kWhole}},
-     "1234", 1},
-    {"PackageEndsAfterAFirstChunk",
-     {{true, "a", V("abc"), true, 6, Step::kIncomplete, true}}, "", 1},
+     "1234",
+     1},
+    {"PackageEndsAfterAFirstChunk", {{true, "a", V("abc"), true, 6, Step::kIncomplete, true}}, "", 1},
     {"PackageEndsInsideAnObject",
      {{true, "a", V("abc"), true, 9, Step::kBuffered}, {true, "a", V("def"), true, -1, Step::kIncomplete, true}},
-     "", 1},
+     "",
+     1},
     {"LastChunkInTheLastMessageIsWhole",
      {{false, "r", V("abc"), true, 6, Step::kBuffered}, {false, "r", V("def"), false, -1, Step::kWhole, true}},
-     "abcdef", 0},
+     "abcdef",
+     0},
     {"ObjectStillOpenBetweenMessages", {{true, "a", V("abc"), true, 6, Step::kBuffered}}, "", 0, true},
     {"MismatchDoesNotSpillIntoTheNextObject",
      {{true, "a", V("abcdef"), true, 2, Step::kBuffered},
       {true, "a", V("g"), false, -1, Step::kSizeMismatch},
       {true, "a", V("x"), true, 2, Step::kBuffered},
       {true, "a", V("y"), false, -1, Step::kWhole}},
-     "xy", 0},
+     "xy",
+     0},
 };
 
 class ChunkRule : public ::testing::TestWithParam<Case> {};
@@ -142,9 +161,9 @@ TEST(ChunkRuleSize, ReadFromTheItemOrItsCommand) {
         long long expected;
     };
     const SizeCase cases[] = {
-        {"120", nullptr, 120}, {nullptr, "77", 77},  {"5", "9", 5},     {nullptr, nullptr, -1},
-        {" 42 ", nullptr, 42}, {"12a", nullptr, -1}, {"-3", nullptr, -1}, {"", "8", 8},
-        {"99999999999999999999999", nullptr, -1},
+        {"120", nullptr, 120},  {nullptr, "77", 77},   {"5", "9", 5},
+        {nullptr, nullptr, -1}, {" 42 ", nullptr, 42}, {"12a", nullptr, -1},
+        {"-3", nullptr, -1},    {"", "8", 8},          {"99999999999999999999999", nullptr, -1},
     };
     for (const SizeCase& c : cases) {
         CSyncMLEmtItem item;

@@ -35,7 +35,9 @@ struct Case {
     std::map<std::string, std::string> store;  // uid -> data afterwards
 };
 
-std::string Size(int n) { return "<Meta><Size xmlns='syncml:metinf'>" + std::to_string(n) + "</Size></Meta>"; }
+std::string Size(int n) {
+    return "<Meta><Size xmlns='syncml:metinf'>" + std::to_string(n) + "</Size></Meta>";
+}
 std::string Chunk(int cmdID, const std::string& uid, const std::string& data, bool more, int size = -1) {
     return PhoneCommand("Add", cmdID, PhoneItem(uid, data, more), size >= 0 ? Size(size) : "");
 }
@@ -61,10 +63,7 @@ const Case kCases[] = {
      {{Chunk(2, "a", "abc", true, 9), false}, {Chunk(2, "b", "whole", false), false}, {"", true}},
      {213, 201},
      {{"b", "whole"}}},
-    {"PackageEndsAfterAChunkWithoutItsRest",
-     {{Chunk(2, "a", "abc", true, 9), false}, {"", true}},
-     {213},
-     {}},
+    {"PackageEndsAfterAChunkWithoutItsRest", {{Chunk(2, "a", "abc", true, 9), false}, {"", true}}, {213}, {}},
     // What arrives under the identifier after the package ended is a new item.
     {"NothingGoesOnPastThePackageEnd",
      {{Chunk(2, "a", "abc", true, 6), false}, {"", true}, {Chunk(2, "a", "def", false), true}},
@@ -108,8 +107,12 @@ void RunMessages(const Case& c) {
 
 class ChunkMessages : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ChunkMessages, Recipient) { RunMessages<CSyncMLAgent_Recipient>(GetParam()); }
-TEST_P(ChunkMessages, GenericAgent) { RunMessages<CGenericDS_SyncML_Agent>(GetParam()); }
+TEST_P(ChunkMessages, Recipient) {
+    RunMessages<CSyncMLAgent_Recipient>(GetParam());
+}
+TEST_P(ChunkMessages, GenericAgent) {
+    RunMessages<CGenericDS_SyncML_Agent>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ChunkMessages, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

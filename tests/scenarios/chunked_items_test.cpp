@@ -28,9 +28,9 @@ enum class Kind { Recipient, Generic };
 struct Case {
     const char* name;
     Kind kind;
-    bool replace;        // the phone changes a known item (else it adds one)
-    long long skew;      // announced Size minus the real length (the simulator's fault switch)
-    bool withoutSize;    // the first chunk announces no Size
+    bool replace;      // the phone changes a known item (else it adds one)
+    long long skew;    // announced Size minus the real length (the simulator's fault switch)
+    bool withoutSize;  // the first chunk announces no Size
     bool accepted;
 };
 
@@ -103,15 +103,18 @@ TEST_P(ChunkedItems, WholeObjectStoredOnlyWhenItsSizeHolds) {
     phone.Config().chunkSize = 1000;
     phone.Faults().sizeSkew = c.withoutSize ? kNoSize : c.skew;
     std::string uid = seedUid;
-    if (c.replace) ASSERT_TRUE(ds.Replace(seedUid, big));
-    else uid = ds.Add(big);
+    if (c.replace)
+        ASSERT_TRUE(ds.Replace(seedUid, big));
+    else
+        uid = ds.Add(big);
     ASSERT_EQ(Session(), 1);
 
     // The chunks went out as the simulator cut them, the first with a Size
     // unless it was left out.
     int sized = 0;
     for (const auto& m : phone.Log().messages) {
-        if (m.fromPhone && m.xml.find("<MoreData") != std::string::npos) sized += m.xml.find("<Size") != std::string::npos;
+        if (m.fromPhone && m.xml.find("<MoreData") != std::string::npos)
+            sized += m.xml.find("<Size") != std::string::npos;
     }
     EXPECT_EQ(sized, c.withoutSize ? 0 : 1);
 

@@ -161,9 +161,11 @@ TEST(ChunkRuleSize, ReadFromTheItemOrItsCommand) {
         long long expected;
     };
     const SizeCase cases[] = {
-        {"120", nullptr, 120},  {nullptr, "77", 77},   {"5", "9", 5},
-        {nullptr, nullptr, -1}, {" 42 ", nullptr, 42}, {"12a", nullptr, -1},
-        {"-3", nullptr, -1},    {"", "8", 8},          {"99999999999999999999999", nullptr, -1},
+        {"120", nullptr, 120}, {nullptr, "77", 77},
+        {"5", "9", 5},         {nullptr, nullptr, -1},
+        {" 42 ", nullptr, 42}, {"\n\t17\r\n", nullptr, 17},
+        {"12a", nullptr, -1},  {"-3", nullptr, -1},
+        {"", "8", 8},          {"99999999999999999999999", nullptr, -1},
     };
     for (const SizeCase& c : cases) {
         CSyncMLEmtItem item;

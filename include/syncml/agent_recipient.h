@@ -4,6 +4,8 @@
 // sends the PC's pending changes in size-bounded messages (server phase).
 #pragma once
 
+#include <memory>
+
 #include "syncml/agent.h"
 #include "syncml/export.h"
 
@@ -13,6 +15,10 @@ class CSyncMLEmtSync;
 class CSyncMLEmtSyncBody;
 class CSyncMLEmtSyncHdr;
 class CSyncMLEmtSyncML;
+namespace syncml::engine {
+class IncomingObject;
+struct Incoming;
+}  // namespace syncml::engine
 
 class SYNCML_API CSyncMLAgent_Recipient : public CSyncMLAgent {
 public:
@@ -162,4 +168,16 @@ private:
     // The message cycle of every engine (src/engine/) works on these members.
     friend struct syncml::engine::Cycle;
     friend struct syncml::engine::Initial;
+    friend struct syncml::engine::Incoming;
+
+    // The phone's item arriving in chunks (src/engine/incoming_object.h),
+    // made on first use. A copy of the agent starts without one.
+    struct IncomingSlot {
+        std::unique_ptr<syncml::engine::IncomingObject> object;
+        IncomingSlot();
+        IncomingSlot(const IncomingSlot&);
+        IncomingSlot& operator=(const IncomingSlot&);
+        ~IncomingSlot();
+    };
+    IncomingSlot m_incoming;
 };

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/cycle.h"
+#include "engine/incoming_object.h"
 
 namespace syncml::engine {
 
@@ -42,6 +43,9 @@ int Cycle::Dispatch(Agent& a, CSyncMLEmtSyncBody& body, CSyncMLEmtSyncBody* out,
         answer(probe);
         a.m_nCmdID = after;
     };
+    // A chunked item of the phone cannot go on past the end of its package.
+    IncomingObject& incoming = Incoming::Of(a);
+    incoming.PackageEnds(body.m_bFinal);
     for (int i = 0; i < body.GetCmdCount(); ++i) {
         CSyncMLEmt* cmd = body.GetCmd(i);
         if (cmd == nullptr || cmd->m_pTag == nullptr) continue;
@@ -87,6 +91,7 @@ int Cycle::Dispatch(Agent& a, CSyncMLEmtSyncBody& body, CSyncMLEmtSyncBody* out,
         }
         if (!ok) return 0;
     }
+    if (body.m_bFinal) incoming.Abandon();
     return 1;
 }
 

@@ -39,16 +39,26 @@ const engine::ChangeHandlers& GenericChanges::Handlers() {
             CSyncMLEmtItem* item = cmd->GetItem(i);
             if (item == nullptr) return 0;
             const PhoneItem in = recipient::ReadItem(*item, cmd->m_pMeta.get());
+            // The probe copy answers with the code the command would get:
+            // every code has three digits, so the measure is the same.
             int code = modes.StatusOf(name, in.more);
+            const bool apply = a.m_bApplyChanges && a.m_pCurDB != nullptr;
             if (in.undecodable) {
+                if (apply) engine::Incoming::Of(a).Abandon();
                 code = recipient::kUndecodable;
-            } else if (a.m_bApplyChanges && a.m_pCurDB != nullptr) {
-                const Taken taken = kind == Kind::Add
-                                        ? modes.Add(*a.m_pCurDB, in.uid, in.Data(), in.length, in.more, NonEmpty(in.parent))
-                                        : modes.Replace(*a.m_pCurDB, in.uid, in.Data(), in.length, in.more,
-                                                        NonEmpty(in.parent));
-                code = taken.status;
+            } else if (apply && modes.TakesChanges()) {
+                const recipient::Arrival got = recipient::Reassemble(engine::Incoming::Of(a), kind == Kind::Add, in,
+                                                                     *item, cmd->m_pMeta.get());
+                code = got.status;
+                if (code == 0) {
+                    const Taken taken = kind == Kind::Add
+                                            ? modes.Add(*a.m_pCurDB, in.uid, got.data, got.length, got.parent)
+                                            : modes.Replace(*a.m_pCurDB, in.uid, got.data, got.length, got.parent);
+                    code = taken.status;
+                }
                 if (kind == Kind::Add || !in.more) a._IncreaseProgress();
+            } else if (apply && (kind == Kind::Add || !in.more)) {
+                a._IncreaseProgress();  // refused by the mode (403): the client keeps it
             }
             if (code == 0) return 0;
             a._AddStatus(body, advance, cmdID, name, nullptr, NonEmpty(in.uid), code);

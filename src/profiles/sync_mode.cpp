@@ -57,7 +57,6 @@ void ModeSession::Begin(CSyncMLDB_CT* db, int mode) {
     mode_ = mode;
     ended_ = false;
     seen_.clear();
-    growing_.clear();
     contents_.clear();
     if (db == nullptr) return;
     if (Full()) {
@@ -96,63 +95,24 @@ int ModeSession::Match(CSyncMLDB_CT& db, std::string_view content, int except) {
     return -1;
 }
 
-int ModeSession::Settle(CSyncMLDB_CT& db, int handle, const CxString& uid) {
-    growing_.erase(handle);
-    if (!Full()) return handle;
-    const SSyncML_CT_Item* item = Access::Item(db, handle);
-    const int match = item != nullptr && !uid.empty() ? Match(db, Content(*item), handle) : -1;
-    if (match == -1) {
-        seen_.insert(handle);
-        return handle;
-    }
-    // The client's copy of a PC item: one item, under the client's identifier.
-    Access::Forget(db, handle);
-    Access::Adopt(db, match, uid);
-    seen_.insert(match);
-    return match;
-}
-
 Taken ModeSession::TakeKnown(CSyncMLDB_CT& db, const SSyncML_CT_Item& item, const CxString& uid, const char* data,
-                             int length, bool more, bool add) {
+                             int length, bool add) {
     const int handle = item.handle;
     const int done = add ? 201 : 200;
-    if (item.status == SYNCML_CT_ITEM_MORE_DATA) {
-        // The next chunk of an object, taken the way its first chunk was: an
-        // Add's chunks are appended without their terminators, a Replace's
-        // written over the terminator of the chunk before.
-        const bool fresh = growing_.count(handle) != 0;
-        if (add) {
-            bool replaced = false;
-            AddPhoneItem(db, data, more && length > 1 ? length - 1 : length, &uid, more, nullptr, replaced);
-            if (!more) db.CompleteAdd(handle, &uid);
-        } else {
-            db.ModifyItem(uid, data, length, more);
-            if (!more) db.CompleteModify(handle);
-        }
-        if (more) return {213, handle};
-        Access::DropTerminator(db, handle);
-        if (fresh) return {201, Settle(db, handle, uid)};
-        return {done, handle};
-    }
     if (Full()) seen_.insert(handle);
     // In a slow sync the client's copy is not known to be a change: the PC's
     // pending replace or delete of the item is sent as it is.
     if (mode_ == kSlow && (item.status == SYNCML_CT_ITEM_PRE_MODIFY || item.status == SYNCML_CT_ITEM_PRE_DELETE))
-        return {more ? 213 : done, -1};
-    if (more) {
-        // The first chunk of a new version; an Add's chunks go in without terminators.
-        db.ModifyItem(uid, data, add && length > 1 ? length - 1 : length, true);
-        return {213, handle};
-    }
+        return {done, -1};
     db.ModifyItem(uid, data, length, false);
     db.CompleteModify(handle);
     Access::DropTerminator(db, handle);
     return {done, handle};
 }
 
-Taken ModeSession::TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
-                           const char* parent, bool add) {
-    if (Full() && !more && !uid.empty()) {
+Taken ModeSession::TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, const char* parent,
+                           bool add) {
+    if (Full() && !uid.empty()) {
         const int match = Match(db, Content(data, static_cast<std::size_t>(length)));
         if (match != -1) {
             Access::Adopt(db, match, uid);
@@ -162,36 +122,26 @@ Taken ModeSession::TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* da
     }
     const CxString* id = uid.empty() ? nullptr : &uid;
     bool replaced = false;
-    // The store appends an added object's chunks one after another, so an
-    // Add's chunk followed by more goes in without its parsed terminator (a
-    // Replace's chunks are written over the terminator of the chunk before).
-    const int stored = add && more && length > 1 ? length - 1 : length;
-    const int handle = AddPhoneItem(db, data, stored, id, more, parent, replaced);
-    if (handle == -1) return add ? Taken{more ? 213 : 201, -1} : Taken{0, -1};
+    const int handle = AddPhoneItem(db, data, length, id, parent, replaced);
+    if (handle == -1) return add ? Taken{201, -1} : Taken{0, -1};
     if (replaced) db.CompleteModify(handle);
-    else if (!more) db.CompleteAdd(handle, id);
-    if (more) {
-        growing_.insert(handle);
-        return {213, handle};
-    }
+    else db.CompleteAdd(handle, id);
     Access::DropTerminator(db, handle);
     if (Full()) seen_.insert(handle);
     return {add || !replaced ? 201 : 200, handle};
 }
 
-Taken ModeSession::Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
-                       const char* parent) {
+Taken ModeSession::Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, const char* parent) {
     if (!TakesChanges()) return {kNotTaken, -1};
-    if (const SSyncML_CT_Item* known = Access::ItemOf(db, uid)) return TakeKnown(db, *known, uid, data, length, more, true);
-    return TakeNew(db, uid, data, length, more, parent, true);
+    if (const SSyncML_CT_Item* known = Access::ItemOf(db, uid)) return TakeKnown(db, *known, uid, data, length, true);
+    return TakeNew(db, uid, data, length, parent, true);
 }
 
-Taken ModeSession::Replace(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
-                           const char* parent) {
+Taken ModeSession::Replace(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, const char* parent) {
     if (!TakesChanges()) return {kNotTaken, -1};
-    if (const SSyncML_CT_Item* known = Access::ItemOf(db, uid)) return TakeKnown(db, *known, uid, data, length, more, false);
+    if (const SSyncML_CT_Item* known = Access::ItemOf(db, uid)) return TakeKnown(db, *known, uid, data, length, false);
     // An item the PC does not know: the Replace adds it.
-    return TakeNew(db, uid, data, length, more, parent, false);
+    return TakeNew(db, uid, data, length, parent, false);
 }
 
 int ModeSession::Delete(CSyncMLDB_CT& db, const CxString& uid) {

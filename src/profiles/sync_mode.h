@@ -64,14 +64,15 @@ public:
     // The PC's pending changes are not sent in this mode.
     bool HoldsChanges() const { return mode_ == kOneWayFromClient || mode_ == kRefreshFromClient; }
 
-    // The client's Add or Replace of one item: `data`/`length` as the store
-    // takes them (a chunk followed by more counts its terminator too); `more`:
-    // a chunk with more to come.
-    Taken Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more, const char* parent);
-    Taken Replace(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
-                  const char* parent);
+    // The client's Add or Replace of one whole item (a chunked one once it is
+    // reassembled, src/engine/incoming_object.h): `data`/`length` as the store
+    // takes them (a parsed value counts its terminating zero).
+    Taken Add(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, const char* parent);
+    Taken Replace(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, const char* parent);
     // The status code for the client's Delete, applied.
     int Delete(CSyncMLDB_CT& db, const CxString& uid);
+    // The client's Add, Replace and Delete are applied in this mode (else 403).
+    bool TakesChanges() const { return mode_ != kOneWayFromServer && mode_ != kRefreshFromServer; }
     // The status code the client's command gets without anything applied
     // (the probe copy of a reply measures with it).
     int StatusOf(const char* command, bool more) const;
@@ -85,26 +86,21 @@ public:
     void Finish(CSyncMLDB_CT& db);
 
 private:
-    bool TakesChanges() const { return mode_ != kOneWayFromServer && mode_ != kRefreshFromServer; }
     // The client sends all it holds (slow sync, refresh from the client).
     bool Full() const { return mode_ == kSlow || mode_ == kRefreshFromClient; }
     Taken TakeKnown(CSyncMLDB_CT& db, const SSyncML_CT_Item& item, const CxString& uid, const char* data,
-                    int length, bool more, bool add);
+                    int length, bool add);
     // A client item under an identifier the PC does not hold: an equal PC
     // item in a full sync, else a new item.
-    Taken TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, bool more,
-                  const char* parent, bool add);
+    Taken TakeNew(CSyncMLDB_CT& db, const CxString& uid, const char* data, int length, const char* parent,
+                  bool add);
     // An item of the PC not sent by the client yet whose content equals
     // `data` (-1: none); `except` is never taken.
     int Match(CSyncMLDB_CT& db, std::string_view data, int except = -1);
-    // A chunked item of the client completed as `handle`: merged into an
-    // equal item of the PC when there is one. The item's handle.
-    int Settle(CSyncMLDB_CT& db, int handle, const CxString& uid);
 
     int mode_ = kTwoWay;
     bool ended_ = false;
     std::unordered_set<int> seen_;                         // PC items the client sent in this session
-    std::unordered_set<int> growing_;                      // new items of the client still arriving in chunks
     std::unordered_multimap<std::size_t, int> contents_;  // content hash -> PC item, in a full sync
 };
 

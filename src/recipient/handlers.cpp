@@ -20,9 +20,12 @@ using syncml::recipient::ToInt;
 
 namespace {
 
+using syncml::engine::Incoming;
 using syncml::recipient::AddPhoneItem;
+using syncml::recipient::Arrival;
 using syncml::recipient::PhoneItem;
 using syncml::recipient::ReadItem;
+using syncml::recipient::Reassemble;
 using syncml::recipient::kUndecodable;
 
 }  // namespace
@@ -98,19 +101,23 @@ int CSyncMLAgent_Recipient::_ParseAddEmt(CSyncMLEmt* element, CSyncMLEmtSyncBody
         CSyncMLEmtItem* item = add->GetItem(i);
         if (item == nullptr) return 0;
         const PhoneItem in = ReadItem(*item, add->m_pMeta.get());
-        _AddStatus(body, advance, cmdID, "Add", nullptr, NonEmpty(in.uid),
-                   in.undecodable ? kUndecodable : in.more ? 213 : 201);
-        if (!m_bApplyChanges || m_pCurDB == nullptr || in.undecodable) continue;
-        const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
-        // The store appends the chunks of an added object one after another,
-        // so a chunk followed by more goes in without its parsed terminator;
-        // otherwise the object would hold a zero byte at every chunk border.
-        const int length = in.more && in.length > 1 ? in.length - 1 : in.length;
-        bool replaced = false;
-        const int handle = AddPhoneItem(*m_pCurDB, in.Data(), length, uid, in.more, NonEmpty(in.parent), replaced);
-        if (replaced) m_pCurDB->CompleteModify(handle);
-        else if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
+        if (!m_bApplyChanges || m_pCurDB == nullptr || in.undecodable) {
+            // The probe copy answers with the code of an accepted item: every
+            // code has three digits, so the measure is the same.
+            if (in.undecodable && m_bApplyChanges) Incoming::Of(*this).Abandon();
+            _AddStatus(body, advance, cmdID, "Add", nullptr, NonEmpty(in.uid),
+                       in.undecodable ? kUndecodable : in.more ? 213 : 201);
+            continue;
+        }
+        const Arrival got = Reassemble(Incoming::Of(*this), true, in, *item, add->m_pMeta.get());
+        _AddStatus(body, advance, cmdID, "Add", nullptr, NonEmpty(in.uid), got.status != 0 ? got.status : 201);
         _IncreaseProgress();
+        if (got.status != 0) continue;
+        const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
+        bool replaced = false;
+        const int handle = AddPhoneItem(*m_pCurDB, got.data, got.length, uid, got.parent, replaced);
+        if (replaced) m_pCurDB->CompleteModify(handle);
+        else m_pCurDB->CompleteAdd(handle, uid);
     }
     return 1;
 }
@@ -123,22 +130,29 @@ int CSyncMLAgent_Recipient::_ParseReplaceEmt(CSyncMLEmt* element, CSyncMLEmtSync
         CSyncMLEmtItem* item = replace->GetItem(i);
         if (item == nullptr) return 0;
         const PhoneItem in = ReadItem(*item, replace->m_pMeta.get());
-        _AddStatus(body, advance, cmdID, "Replace", nullptr, NonEmpty(in.uid),
-                   in.undecodable ? kUndecodable : in.more ? 213 : 201);
-        if (!m_bApplyChanges || m_pCurDB == nullptr || in.undecodable) continue;
+        if (!m_bApplyChanges || m_pCurDB == nullptr || in.undecodable) {
+            if (in.undecodable && m_bApplyChanges) Incoming::Of(*this).Abandon();
+            _AddStatus(body, advance, cmdID, "Replace", nullptr, NonEmpty(in.uid),
+                       in.undecodable ? kUndecodable : in.more ? 213 : 201);
+            continue;
+        }
+        const Arrival got = Reassemble(Incoming::Of(*this), false, in, *item, replace->m_pMeta.get());
+        _AddStatus(body, advance, cmdID, "Replace", nullptr, NonEmpty(in.uid), got.status != 0 ? got.status : 201);
+        if (got.status == 213) continue;
+        _IncreaseProgress();
+        if (got.status != 0) continue;
         const CxString* uid = in.uid.empty() ? nullptr : &in.uid;
-        int handle = m_pCurDB->ModifyItem(in.uid, in.Data(), in.length, in.more);
+        int handle = m_pCurDB->ModifyItem(in.uid, got.data, got.length, false);
         if (handle == -1) {
             // An item the PC does not know: the replace adds it.
             bool replaced = false;
-            handle = AddPhoneItem(*m_pCurDB, in.Data(), in.length, uid, in.more, NonEmpty(in.parent), replaced);
+            handle = AddPhoneItem(*m_pCurDB, got.data, got.length, uid, got.parent, replaced);
             if (handle == -1) return 0;
             if (replaced) m_pCurDB->CompleteModify(handle);
-            else if (!in.more) m_pCurDB->CompleteAdd(handle, uid);
-        } else if (!in.more) {
+            else m_pCurDB->CompleteAdd(handle, uid);
+        } else {
             m_pCurDB->CompleteModify(handle);
         }
-        if (!in.more) _IncreaseProgress();
     }
     return 1;
 }

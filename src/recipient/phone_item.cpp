@@ -37,22 +37,36 @@ PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta) {
     return out;
 }
 
-int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
-                 const char* parent, bool& replaced) {
+Arrival Reassemble(engine::IncomingObject& incoming, bool add, const PhoneItem& in, const CSyncMLEmtItem& item,
+                   const CSyncMLEmtMeta* commandMeta) {
+    using Step = engine::IncomingObject::Step;
+    const std::string_view bytes(in.Data(), in.Data() != nullptr ? static_cast<std::size_t>(in.length) : 0);
+    const char* parent = in.parent.empty() ? nullptr : in.parent.c_str();
+    switch (incoming.Take(add, in.uid, bytes, in.more, engine::AnnouncedSize(item, commandMeta), parent)) {
+        case Step::kBuffered: return {213};
+        case Step::kSizeMismatch: return {engine::kSizeMismatch};
+        case Step::kIncomplete: return {engine::kIncomplete};
+        case Step::kWhole: return {0, incoming.Data(), incoming.Length(), incoming.Parent()};
+        case Step::kSingle: break;
+    }
+    return {0, in.Data(), in.length, parent};
+}
+
+int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, const char* parent,
+                 bool& replaced) {
     replaced = false;
     const int count = db.GetItemCount();
-    const int handle = db.AddItem(data, length, uid, more, parent);
-    if (handle == -1 || uid == nullptr || db.GetItemCount() == count) return handle;  // a next chunk
+    const int handle = db.AddItem(data, length, uid, false, parent);
+    if (handle == -1 || uid == nullptr || db.GetItemCount() == count) return handle;
     char* held = nullptr;
     int heldLength = 0;
     db.GetItem(handle, held, heldLength);
     const bool same = heldLength == length && (length == 0 || std::equal(held, held + length, data));
     delete[] held;
-    if (same && !more) return handle;
+    if (same) return handle;
     // A new item already holds these bytes, so putting them in again changes nothing for it.
     db.ModifyItem(handle, CxString(data, static_cast<std::size_t>(length)));
-    if (more) db.ModifyItem(*uid, data, length, true);
-    replaced = !more;
+    replaced = true;
     return handle;
 }
 

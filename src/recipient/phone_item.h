@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/incoming_object.h"
 #include "syncml/elements.h"
 #include "syncml/store.h"
 
@@ -35,13 +36,25 @@ struct PhoneItem {
 // phone those bytes. Data() points into the element (or into `decoded`).
 PhoneItem ReadItem(CSyncMLEmtItem& item, const CSyncMLEmtMeta* commandMeta);
 
-// Adds an item of the phone to the store. After a failed session the store recovers an item
-// whose uid its backup knows with the backup's handle and the backup's data, and that data
-// may be older than what the phone sends now (the phone changed the item in the meantime).
-// The phone's bytes are then put in, keeping the recovered handle; a first chunk leaves the
-// item open for the chunks that follow. `replaced` tells that the item must be completed as
-// a replace (it is no longer a pending add). The handle, or -1.
-int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, bool more,
-                 const char* parent, bool& replaced);
+// An item of the phone's Add (`add`) or Replace put through the chunk rule.
+struct Arrival {
+    int status = 0;  // the code to answer with, the store untouched (213, 424, 412); 0: take the item
+    const char* data = nullptr;  // the whole item for the store (data, length, parent), when status is 0
+    int length = 0;
+    const char* parent = nullptr;
+};
+// `in` read from `item` of a command with `commandMeta`. The data of a
+// reassembled object lives in `incoming` until its next Take.
+Arrival Reassemble(engine::IncomingObject& incoming, bool add, const PhoneItem& in, const CSyncMLEmtItem& item,
+                   const CSyncMLEmtMeta* commandMeta);
+
+// Adds a whole item of the phone to the store. After a failed session the store recovers an
+// item whose uid its backup knows with the backup's handle and the backup's data, and that
+// data may be older than what the phone sends now (the phone changed the item in the
+// meantime). The phone's bytes are then put in, keeping the recovered handle, and `replaced`
+// tells that the item must be completed as a replace (it is no longer a pending add). The
+// handle, or -1.
+int AddPhoneItem(CSyncMLDB_CT& db, const char* data, int length, const CxString* uid, const char* parent,
+                 bool& replaced);
 
 }  // namespace syncml::recipient

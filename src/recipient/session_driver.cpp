@@ -7,6 +7,7 @@
 
 #include "engine/access.h"
 #include "engine/cycle.h"
+#include "engine/incoming_object.h"
 
 using syncml::engine::Cycle;
 
@@ -43,6 +44,7 @@ int CSyncMLAgent_Recipient::Sync() {
     if (m_pCurDB == nullptr) return Cycle::Fail(*this, syncml::ErrorCode::kNoStore);
     m_nLastStatus = 200;
     _ResetProgress();
+    syncml::engine::Incoming::Of(*this).Reset();  // no chunked item of an earlier session goes on
 
     // From here on the store lives in memory and in the backup file. The store
     // file is removed only once its copy to the backup succeeded: a failed copy

@@ -13,6 +13,7 @@
 
 #include "recipient/recipient_text.h"
 #include "server/ds_message.h"
+#include "support/store_view.h"
 #include "support/temp_home.h"
 #include "syncml/ds_session.h"
 #include "syncml/elements.h"
@@ -33,6 +34,8 @@ struct ClientStore {
     std::vector<std::string> own;  // items the client sends
     std::map<std::string, std::string> received;  // server LUID -> data
     int serverSyncs = 0;  // Syncs of the server for this datastore
+    std::string chunked;        // an item sent in two chunks over two messages ("" none), as "big"
+    long long sizeSkew = 0;     // its announced Size minus its length
 };
 
 // A standard SyncML DS client over XML text: it opens with a two-way Alert per
@@ -52,20 +55,27 @@ public:
         bool final = true;
         if (msgID_ == 1) {
             for (const ClientStore& s : stores_) body += Alert(cmd++, 200, s);
-            body += Alert(cmd++, 200, ClientStore{"photos", "./photos", {}, {}, 0});
+            body += Alert(cmd++, 200, ClientStore{"photos", "./photos", {}, {}, 0, {}, 0});
             body += "<Get><CmdID>" + std::to_string(cmd++) +
                     "</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+xml</Type></Meta>"
                     "<Item><Target><LocURI>./devinf12</LocURI></Target></Item></Get>";
         } else if (msgID_ == 2) {
             for (const ClientStore& s : stores_) {
-                body += "<Sync><CmdID>" + std::to_string(cmd++) + "</CmdID><Target><LocURI>" + s.uri +
-                        "</LocURI></Target><Source><LocURI>" + s.source + "</LocURI></Source>";
-                for (std::size_t i = 0; i < s.own.size(); ++i) {
-                    body += "<Add><CmdID>" + std::to_string(cmd++) + "</CmdID><Meta><Type xmlns='syncml:metinf'>text/plain</Type></Meta>"
-                            "<Item><Source><LocURI>c" + std::to_string(i) + "</LocURI></Source><Data><![CDATA[" + s.own[i] +
-                            "]]></Data></Item></Add>";
+                body += SyncOpen(cmd++, s);
+                for (std::size_t i = 0; i < s.own.size(); ++i) body += ItemAdd(cmd++, "c" + std::to_string(i), s.own[i]);
+                // The first half of a chunked item: the package goes on in the next message.
+                if (!s.chunked.empty()) {
+                    const long long size = static_cast<long long>(s.chunked.size()) + s.sizeSkew;
+                    body += ItemAdd(cmd++, "big", s.chunked.substr(0, s.chunked.size() / 2), size, true);
+                    final = false;
                 }
                 body += "</Sync>";
+            }
+        } else if (msgID_ == 3 && Chunking()) {
+            for (const ClientStore& s : stores_) {
+                if (s.chunked.empty()) continue;
+                body += SyncOpen(cmd++, s);
+                body += ItemAdd(cmd++, "big", s.chunked.substr(s.chunked.size() / 2)) + "</Sync>";
             }
         } else {
             for (auto& [uri, maps] : pendingMaps_) {
@@ -160,6 +170,25 @@ public:
     std::vector<ClientStore> stores_;
 
 private:
+    bool Chunking() const {
+        for (const ClientStore& s : stores_) {
+            if (!s.chunked.empty()) return true;
+        }
+        return false;
+    }
+    static std::string SyncOpen(int cmd, const ClientStore& s) {
+        return "<Sync><CmdID>" + std::to_string(cmd) + "</CmdID><Target><LocURI>" + s.uri +
+               "</LocURI></Target><Source><LocURI>" + s.source + "</LocURI></Source>";
+    }
+    // An Add of one item; `size` >= 0 announces a Size, `more` marks a chunk followed by more.
+    static std::string ItemAdd(int cmd, const std::string& luid, const std::string& data, long long size = -1,
+                               bool more = false) {
+        const std::string sizeMeta =
+            size >= 0 ? "<Size xmlns='syncml:metinf'>" + std::to_string(size) + "</Size>" : std::string();
+        return "<Add><CmdID>" + std::to_string(cmd) + "</CmdID><Meta><Type xmlns='syncml:metinf'>text/plain</Type>" +
+               sizeMeta + "</Meta><Item><Source><LocURI>" + luid + "</LocURI></Source><Data><![CDATA[" + data +
+               "]]></Data>" + (more ? "<MoreData/>" : "") + "</Item></Add>";
+    }
     static std::string StatusFields(int msgRef, int cmdRef, const char* cmd, int code) {
         return "<MsgRef>" + std::to_string(msgRef) + "</MsgRef><CmdRef>" + std::to_string(cmdRef) + "</CmdRef><Cmd>" +
                cmd + "</Cmd><Data>" + std::to_string(code) + "</Data>";
@@ -226,8 +255,8 @@ std::string Item(const char* kind, int i) {
 
 TEST(DsSession, SeveralDatastoresShareEachMessage) {
     syncml::test::TempHome home;
-    ClientStore contacts{"contacts", "./addressbook", {Item("client card", 1)}, {}, 0};
-    ClientStore notes{"notes", "./memo", {Item("client note", 1), Item("client note", 2)}, {}, 0};
+    ClientStore contacts{"contacts", "./addressbook", {Item("client card", 1)}, {}, 0, {}, 0};
+    ClientStore notes{"notes", "./memo", {Item("client note", 1), Item("client note", 2)}, {}, 0, {}, 0};
     ScriptedClient client({contacts, notes});
     Wire wire{&client};
     SSyncMLCallBack cb{&wire, &Wire::Send, &Wire::Receive, nullptr, nullptr};
@@ -303,6 +332,60 @@ TEST(DsSession, SeveralDatastoresShareEachMessage) {
     EXPECT_EQ((codes[{"Alert", 200}]), 2);
     EXPECT_EQ((codes[{"Add", 201}]), 3);
     EXPECT_EQ((codes[{"Sync", 200}]), 2);
+}
+
+// Each datastore agent puts the client's chunked item together on its own:
+// the notes' chunk in the same message does not cut into the contacts' item.
+// The contacts' item announces its true Size and is stored whole; the notes'
+// announces one byte more and is refused with 424, nothing of it stored.
+TEST(DsSession, ChunkedItemsOfSeveralDatastores) {
+    syncml::test::TempHome home;
+    const std::string card = Item("chunked card", 3) + Item("rest of the card", 4);
+    const std::string note = Item("chunked note", 5) + Item("rest of the note", 6);
+    ClientStore contacts{"contacts", "./addressbook", {Item("client card", 1)}, {}, 0, card, 0};
+    ClientStore notes{"notes", "./memo", {Item("client note", 1)}, {}, 0, note, 1};
+    ScriptedClient client({contacts, notes});
+    Wire wire{&client};
+    SSyncMLCallBack cb{&wire, &Wire::Send, &Wire::Receive, nullptr, nullptr};
+
+    CDS_Session_Server server;
+    ASSERT_EQ(server.SetCallBack(&cb), 1);
+    server.SetXMLCodec();
+    ASSERT_EQ(server.Begin(), 1);
+    Agent pcContacts, pcNotes;
+    int contactsResult = -1, notesResult = -1;
+    std::thread a([&] {
+        server.Attach(0, pcContacts);
+        contactsResult = pcContacts.SyncWritePB();
+        server.Detach(0);
+    });
+    std::thread b([&] {
+        server.Attach(1, pcNotes);
+        notesResult = pcNotes.SyncWriteNote();
+        server.Detach(1);
+    });
+    server.Detach(2);
+    const int ok = server.Run();
+    a.join();
+    b.join();
+    ASSERT_EQ(ok, 1) << server.GetLastErrorText();
+    EXPECT_EQ(contactsResult, 1) << pcContacts.GetLastErrorText();
+    EXPECT_EQ(notesResult, 1) << pcNotes.GetLastErrorText();
+
+    // Per Add: the whole items 201, each first chunk 213, the last chunks 201 and 424.
+    std::map<int, int> adds;
+    for (const auto& st : client.statuses) {
+        if (st.cmd == "Add") ++adds[st.code];
+    }
+    EXPECT_EQ(adds, (std::map<int, int>{{201, 3}, {213, 2}, {424, 1}}));
+
+    auto held = [](CSyncMLDB_CT& db) {
+        std::set<std::string> out;
+        for (const auto& [uid, data] : syncml::test::Contents(db)) out.insert(syncml::test::Strip(data));
+        return out;
+    };
+    EXPECT_EQ(held(pcContacts.m_dbPB), (std::set<std::string>{Item("client card", 1), card}));
+    EXPECT_EQ(held(pcNotes.m_dbNote), (std::set<std::string>{Item("client note", 1)}));
 }
 
 TEST(DsSession, FailsCleanlyWithoutAFirstMessageOrAnyDatastore) {

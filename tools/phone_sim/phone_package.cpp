@@ -96,7 +96,7 @@ bool SimulatedPhone::Session::AppendSync(Store& store, const std::string& header
             auto fill = [&](std::size_t n) {
                 const bool chunked = o.offset > 0 || n < total;
                 f.data.assign(data, o.offset, n);
-                f.totalSize = chunked && o.offset == 0 ? static_cast<long long>(total) : -1;
+                f.totalSize = chunked && o.offset == 0 ? static_cast<long long>(total) + phone.m_faults.sizeSkew : -1;
                 f.moreData = chunked && o.offset + n < total;
                 return WireSize(build(commands + ChangeXml(f), !f.moreData));
             };

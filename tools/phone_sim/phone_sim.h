@@ -89,6 +89,8 @@ struct PhoneFaults {
                                 // and not carried out
     int failCode = 500;
     int abortFromPoll = 0;      // the abort callback answers non-zero from its k-th call on
+    long long sizeSkew = 0;     // != 0: a chunked item announces its length plus this as its Size
+                                // (a Size below zero is left out)
 };
 
 struct WireMessage {

@@ -29,6 +29,13 @@ std::string Card(int i, int rev) {
     return text;
 }
 
+std::string FileName(int i) {
+    std::string name = "c";
+    name += std::to_string(i);
+    name += ".vcf";
+    return name;
+}
+
 void BM_IncrementalSessionTenChanges(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
     syncml::test::TempHome home;
@@ -40,7 +47,7 @@ void BM_IncrementalSessionTenChanges(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    for (int i = 0; i < items; ++i) std::ofstream(folder / ("c" + std::to_string(i) + ".vcf")) << Card(i, 0);
+    for (int i = 0; i < items; ++i) std::ofstream(folder / FileName(i)) << Card(i, 0);
     // Older than the two seconds within which a file's time is not trusted.
     for (const auto& e : fs::directory_iterator(folder))
         fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
@@ -59,7 +66,7 @@ void BM_IncrementalSessionTenChanges(benchmark::State& state) {
         ++rev;
         for (int c = 0; c < 10; ++c) {
             const int i = (rev * 10 + c) % items;
-            std::ofstream(folder / ("c" + std::to_string(i) + ".vcf")) << Card(i, rev);
+            std::ofstream(folder / FileName(i)) << Card(i, rev);
         }
         state.ResumeTiming();
         if (!SyncDatastore(session, data, contacts, report, error) || report.plan.modified != 10) {

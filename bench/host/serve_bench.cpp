@@ -29,7 +29,11 @@ using syncml::sim::SimulatedPhone;
 constexpr int kContacts = 1000;
 
 // A plain name: serve --per-phone names the phone's folder after it as it is.
-std::string PhoneId(int i) { return "phone" + std::to_string(1000000 + i); }
+std::string PhoneId(int i) {
+    std::string id = "phone";
+    id += std::to_string(1000000 + i);
+    return id;
+}
 
 // The PC folder of each phone, as serve --per-phone names it.
 void MakeFolders(const fs::path& data, int phones) {
@@ -37,7 +41,7 @@ void MakeFolders(const fs::path& data, int phones) {
         const fs::path folder = data / PhoneId(p) / "contacts";
         fs::create_directories(folder);
         for (int c = 0; c < kContacts; ++c) {
-            std::ofstream(folder / ("c" + std::to_string(c) + ".vcf"))
+            std::ofstream(folder / (std::to_string(c) + ".vcf"))
                 << "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Person" << c << ";Phone" << p << "\r\nTEL:+1555" << c
                 << "\r\nEND:VCARD\r\n";
         }

@@ -166,6 +166,9 @@ struct Cycle {
     static int Send(Agent& a, CSyncMLEmtSyncML& doc);
     // Receives the peer's next message into the receive buffer. 1 or 0.
     static int Receive(Agent& a, unsigned char*& buf, int& len);
+    // Notes that the peer's message (len bytes of text) is no SyncML message
+    // the session can use, with where it went wrong when the text tells; returns 0.
+    static int FailUnreadable(Agent& a, const unsigned char* buf, int len, const char* otherwise);
     // Notes why the session fails (its first failure is kept); returns 0.
     static int Fail(Agent& a, ErrorCode code, const std::string& detail = {});
 };

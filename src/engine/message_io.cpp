@@ -3,16 +3,25 @@
 #include "engine/cycle.h"
 
 #include "engine/access.h"
+#include "model/document_fault.h"
 
 namespace syncml::engine {
 
 bool Cycle::Open(Agent& a, unsigned char* buf, int len, PeerMessage& msg) {
     if (buf == nullptr || len < 1) return Fail(a, ErrorCode::kNotSyncML, "an empty message");
-    if (!msg.doc.Parse(buf, len)) return Fail(a, ErrorCode::kNotSyncML, "a message that does not parse");
-    msg.header = msg.doc.GetSyncHdr();
-    msg.body = msg.doc.GetSyncBody();
-    if (msg.header == nullptr || msg.body == nullptr) return Fail(a, ErrorCode::kNotSyncML, "a message without header or body");
-    return true;
+    const bool parsed = msg.doc.Parse(buf, len);
+    msg.header = parsed ? msg.doc.GetSyncHdr() : nullptr;
+    msg.body = parsed ? msg.doc.GetSyncBody() : nullptr;
+    if (msg.header != nullptr && msg.body != nullptr) return true;
+    return FailUnreadable(a, buf, len, parsed ? "a message without header or body" : "a message that does not parse");
+}
+
+int Cycle::FailUnreadable(Agent& a, const unsigned char* buf, int len, const char* otherwise) {
+    const Error fault = buf != nullptr && len > 0 ? model::FindDocumentFault(std::string_view(
+                                                        reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len)))
+                                                  : Error();
+    if (!fault.ok()) return Access::Fail(a, Error(fault.code, "the peer's message: " + fault.detail, fault.offset));
+    return Fail(a, ErrorCode::kNotSyncML, otherwise);
 }
 
 int Cycle::Fail(Agent& a, ErrorCode code, const std::string& detail) { return Access::Fail(a, Error(code, detail)); }

@@ -81,7 +81,8 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
         bool refresh = false;
         if (peek) {
             CSyncMLEmtSyncML doc;
-            if (!doc.Parse(buf, len) || doc.GetSyncBody() == nullptr) return 0;
+            if (!doc.Parse(buf, len) || doc.GetSyncBody() == nullptr)
+                return FailUnreadable(a, buf, len, "a message without a body");
             const CSyncMLEmtSyncBody& body = *doc.GetSyncBody();
             final = body.m_bFinal;
             if (policy.maxIdleRounds > 0) {

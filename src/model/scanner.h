@@ -43,6 +43,9 @@ public:
     explicit ChildScanner(std::string_view text, ScanMode mode = ScanMode::kExact) : text_(text), mode_(mode) {}
     // Fills child and returns true for the next child; false once the scan has ended.
     bool Next(ChildElement& child);
+    // Where the next child is looked for: after a scan that ended early, the
+    // text from here on holds the element that could not be read.
+    std::size_t Position() const { return pos_; }
 
 private:
     bool NextTolerant(ChildElement& child);

@@ -11,6 +11,7 @@
 
 #include "engine/access.h"
 #include "engine/probe_meter.h"
+#include "model/document_fault.h"
 #include "server/ds_lane.h"
 #include "server/ds_message.h"
 
@@ -43,6 +44,14 @@ int AnswerRoom(const std::vector<const MessageCommand*>& part) {
             room += kAnswerRoom;
     }
     return room;
+}
+
+// Why a message is no SyncML message, with where it went wrong when the text tells.
+std::string NotSyncML(const char* which, std::string_view xml) {
+    syncml::Error fault = syncml::model::FindDocumentFault(xml);
+    if (fault.ok()) fault = syncml::Error(syncml::ErrorCode::kNotSyncML);
+    fault.detail = std::string(which) + (fault.detail.empty() ? "" : ": " + fault.detail);
+    return fault.Text();
 }
 
 bool IsSyncAlertCode(int code) { return (code >= 200 && code <= 210) || code == 225; }
@@ -158,7 +167,7 @@ int CDS_Session_Server::Begin() {
         return s.Fail(why != nullptr && *why != 0 ? why : "no first message arrived");
     }
     MessageParts msg;
-    if (!syncml::server::ReadMessage(xml, msg)) return s.Fail("the client's first message is not SyncML");
+    if (!syncml::server::ReadMessage(xml, msg)) return s.Fail(NotSyncML("the client's first message", xml));
     if (msg.maxMsgSize > 0) Access::UsePeerMessageSize(s.wire, std::min(msg.maxMsgSize, kLargestPeerMsgSize));
     for (const MessageCommand& cmd : msg.commands) {
         if (cmd.name != "Alert" || !IsSyncAlertCode(cmd.alertCode) || cmd.target.empty()) continue;
@@ -272,7 +281,7 @@ int CDS_Session_Server::Impl::RunMulti() {
 
 int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     MessageParts msg;
-    if (!syncml::server::ReadMessage(xml, msg)) return Fail("a message of the client is not SyncML");
+    if (!syncml::server::ReadMessage(xml, msg)) return Fail(NotSyncML("a message of the client", xml));
 
     std::vector<Lane*> active;
     {

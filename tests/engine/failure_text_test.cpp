@@ -65,6 +65,15 @@ const Case kCases[] = {
     // page 0xff, which does not exist: decoding stops after it.
     {"garbage", [](SimulatedPhone& p, CSyncMLAgent_Recipient&) { p.Faults().garbageAtMessage = 2; },
      "the phone's message: WBXML document: malformed input at byte 6"},
+    // XML text cut inside the body: where the message stops being SyncML.
+    {"cut_xml",
+     [](SimulatedPhone& p, CSyncMLAgent_Recipient& a) {
+         a.SetXMLCodec();
+         p.Config().codec = syncml::sim::Codec::Xml;
+         p.Faults().garbageAtMessage = 2;
+         p.Faults().garbage = "<SyncML><SyncHdr><MsgID>2</MsgID></SyncHdr><SyncBody><Alert><CmdID>1</CmdID>";
+     },
+     "the peer's message: an element not closed: <SyncBody: the phone's message is not usable SyncML at byte 43"},
     {"aborted", [](SimulatedPhone& p, CSyncMLAgent_Recipient&) { p.Faults().abortFromPoll = 1; }, "stopped by the host"},
     {"wrong_password",
      [](SimulatedPhone& p, CSyncMLAgent_Recipient& a) {

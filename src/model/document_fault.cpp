@@ -10,11 +10,6 @@ namespace {
 // some ten levels; the tolerant scanner bounds nothing by itself).
 constexpr int kMaxDepth = 64;
 
-std::string_view LocalName(std::string_view tag) {
-    const std::size_t colon = tag.find(':');
-    return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
-}
-
 // The children of content, recursively: the first element that is not closed,
 // as an offset into the whole text (base is content's offset in it).
 Error FirstUnclosed(std::string_view text, std::string_view content, int depth) {

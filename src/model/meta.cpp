@@ -8,6 +8,7 @@
 
 using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
+using syncml::model::LocalName;
 using syncml::model::ScanMode;
 using syncml::model::CString;
 
@@ -43,12 +44,6 @@ bool InMetInf(std::string_view attributes) {
         return EqualsNoCase(attributes.substr(i + 1, close - i - 1), kMetInfNamespace);
     }
     return true;
-}
-
-// The name of an entry without a namespace prefix ("mi:Type" is "Type").
-std::string_view LocalName(std::string_view tag) {
-    const std::size_t colon = tag.rfind(':');
-    return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ private:
     std::string endTag_;  // reused for every child
 };
 
+// An element's name without its namespace prefix ("mi:Type" is "Type").
+constexpr std::string_view LocalName(std::string_view tag) {
+    const std::size_t colon = tag.rfind(':');
+    return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+}
+
 // True for the white space of XML: space, tab, carriage return, line feed.
 constexpr bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

@@ -12,13 +12,8 @@ namespace {
 
 using model::ChildElement;
 using model::ChildScanner;
+using model::LocalName;
 using model::ScanMode;
-
-// An element's name without its namespace prefix.
-std::string_view LocalName(std::string_view tag) {
-    const std::size_t colon = tag.find(':');
-    return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
-}
 
 // The first child of content named `name`; false when there is none.
 bool Child(std::string_view content, std::string_view name, ChildElement& out) {

@@ -19,6 +19,8 @@ using recipient::ToInt;
 
 // Status kept when the peers only waited on each other for too many rounds.
 constexpr int kIdleEnd = 408;
+// The Alert of a phone that suspends the session.
+constexpr int kSuspend = 224;
 
 bool IsTag(CSyncMLEmt* cmd, const char* tag) { return cmd != nullptr && cmd->m_pTag != nullptr && CxString(cmd->m_pTag) == tag; }
 
@@ -33,6 +35,16 @@ bool IsIdle(const CSyncMLEmtSyncBody& body) {
         return false;
     }
     return true;
+}
+
+// True when the message carries an Alert with this code.
+bool HasAlert(const CSyncMLEmtSyncBody& body, int code) {
+    for (int i = 0; i < body.GetCmdCount(); ++i) {
+        CSyncMLEmt* cmd = body.GetCmd(i);
+        if (IsTag(cmd, "Alert") && ToInt(LeafText(static_cast<CSyncMLEmtAlert*>(cmd)->m_pData.get()).c_str()) == code)
+            return true;
+    }
+    return false;
 }
 
 // True when the phone answers an Alert with 508 (refresh required): it asks
@@ -79,12 +91,16 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
 
         bool final = false;
         bool refresh = false;
+        bool suspended = false;
         if (peek) {
             CSyncMLEmtSyncML doc;
             if (!doc.Parse(buf, len) || doc.GetSyncBody() == nullptr)
                 return FailUnreadable(a, buf, len, "a message without a body");
             const CSyncMLEmtSyncBody& body = *doc.GetSyncBody();
             final = body.m_bFinal;
+            // The phone suspends the session (224): it is answered, then ends
+            // unfinished; the phone's next session asks to resume.
+            suspended = HasAlert(body, kSuspend);
             if (policy.maxIdleRounds > 0) {
                 // While the PC sends its changes each round gets on; otherwise a
                 // round of nothing but Statuses and next-message requests is idle.
@@ -128,6 +144,7 @@ int Cycle::RoundTrips(Agent& a, const RoundTripPolicy& policy) {
         if (!parsed) return 0;
         if (refresh && a.m_nLastStatus == 508) a.m_nLastStatus = 200;
         if (!Send(a, *reply)) return 0;
+        if (suspended) return Fail(a, ErrorCode::kSuspended);
 
         switch (policy.closing) {
             case Closing::None:

@@ -21,6 +21,7 @@ const char* ErrorMessage(ErrorCode code) {
         case ErrorCode::kNoProgress: return "the phone and the PC only waited on each other";
         case ErrorCode::kStoreNotWritten: return "the result could not be saved (disk full or read-only folder)";
         case ErrorCode::kNoStore: return "no store selected";
+        case ErrorCode::kSuspended: return "the phone suspended the session";
     }
     return "unknown error";
 }

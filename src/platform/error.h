@@ -29,6 +29,7 @@ enum class ErrorCode {
     kNoProgress,       // the peers only waited on each other
     kStoreNotWritten,  // the session's result could not be saved
     kNoStore,          // no store was selected
+    kSuspended,        // the phone suspended the session (Alert 224)
 };
 
 // The fixed message of a code ("the input ends inside a field").

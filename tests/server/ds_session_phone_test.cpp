@@ -103,7 +103,9 @@ TEST_F(DsSessionPhone, SuspendedSessionIsResumedAsASlowSync) {
         }
     }
     phone.Config().suspendAtMessage = 3;  // after its first Sync message
-    Session(false);
+    EXPECT_EQ(Session(false), 0);
+    // The PC ends the suspended session at once (not after the phone's silence).
+    EXPECT_NE(lastError.find("the phone suspended the session"), std::string::npos) << lastError;
     EXPECT_TRUE(phone.SessionSuspended());
     EXPECT_FALSE(phone.SessionComplete());
     ExpectNoProblems();

@@ -369,8 +369,8 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
         for (const MessageCommand& cmd : answer.commands) {
             if (any && syncml::server::IsHeaderStatus(cmd)) continue;
             body.append(cmd.text);
-            quiet = quiet && cmd.name == "Status";
         }
+        quiet = quiet && syncml::server::StatusesOnly(answer);
         final = final && answer.final;
         any = true;
     }

@@ -249,6 +249,30 @@ public:
     Agent() { m_strLastAnchor = "a0"; }
 };
 
+// The host's side of a session whose client names contacts, notes and a third
+// datastore not served: an agent for each of the first two on a thread of its
+// own; the session and both agents must end well.
+void RunContactsAndNotes(CDS_Session_Server& server, CDS_Datastore_Agent& contacts, CDS_Datastore_Agent& notes) {
+    int contactsResult = -1, notesResult = -1;
+    std::thread a([&] {
+        server.Attach(0, contacts);
+        contactsResult = contacts.SyncWritePB();
+        server.Detach(0);
+    });
+    std::thread b([&] {
+        server.Attach(1, notes);
+        notesResult = notes.SyncWriteNote();
+        server.Detach(1);
+    });
+    server.Detach(2);  // not served here
+    const int ok = server.Run();
+    a.join();
+    b.join();
+    ASSERT_EQ(ok, 1) << server.GetLastErrorText();
+    EXPECT_EQ(contactsResult, 1) << contacts.GetLastErrorText();
+    EXPECT_EQ(notesResult, 1) << notes.GetLastErrorText();
+}
+
 std::string Item(const char* kind, int i) {
     return std::string(kind) + " number " + std::to_string(i) + " " + std::string(120, static_cast<char>('a' + i % 26));
 }
@@ -275,24 +299,7 @@ TEST(DsSession, SeveralDatastoresShareEachMessage) {
         pcContacts.m_dbPB.AddItem(CxString(Item("pc card", i)));
         pcNotes.m_dbNote.AddItem(CxString(Item("pc note", i)));
     }
-    int contactsResult = -1, notesResult = -1;
-    std::thread a([&] {
-        server.Attach(0, pcContacts);
-        contactsResult = pcContacts.SyncWritePB();
-        server.Detach(0);
-    });
-    std::thread b([&] {
-        server.Attach(1, pcNotes);
-        notesResult = pcNotes.SyncWriteNote();
-        server.Detach(1);
-    });
-    server.Detach(2);  // not served here
-    const int ok = server.Run();
-    a.join();
-    b.join();
-    ASSERT_EQ(ok, 1) << server.GetLastErrorText();
-    EXPECT_EQ(contactsResult, 1) << pcContacts.GetLastErrorText();
-    EXPECT_EQ(notesResult, 1) << pcNotes.GetLastErrorText();
+    ASSERT_NO_FATAL_FAILURE(RunContactsAndNotes(server, pcContacts, pcNotes));
 
     // Several messages were needed, each within the size; every PC item reached its datastore once.
     EXPECT_GT(client.replies.size(), 4u);
@@ -353,24 +360,7 @@ TEST(DsSession, ChunkedItemsOfSeveralDatastores) {
     server.SetXMLCodec();
     ASSERT_EQ(server.Begin(), 1);
     Agent pcContacts, pcNotes;
-    int contactsResult = -1, notesResult = -1;
-    std::thread a([&] {
-        server.Attach(0, pcContacts);
-        contactsResult = pcContacts.SyncWritePB();
-        server.Detach(0);
-    });
-    std::thread b([&] {
-        server.Attach(1, pcNotes);
-        notesResult = pcNotes.SyncWriteNote();
-        server.Detach(1);
-    });
-    server.Detach(2);
-    const int ok = server.Run();
-    a.join();
-    b.join();
-    ASSERT_EQ(ok, 1) << server.GetLastErrorText();
-    EXPECT_EQ(contactsResult, 1) << pcContacts.GetLastErrorText();
-    EXPECT_EQ(notesResult, 1) << pcNotes.GetLastErrorText();
+    ASSERT_NO_FATAL_FAILURE(RunContactsAndNotes(server, pcContacts, pcNotes));
 
     // Per Add: the whole items 201, each first chunk 213, the last chunks 201 and 424.
     std::map<int, int> adds;

@@ -1,6 +1,7 @@
 // Writing a session's result back to the datastore folder and its index.
 #include "core/folder_sync.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -216,12 +217,13 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
     index.entries = fin.TakeEntries();
     // A file as it was scanned keeps its time in the index (the next scan
     // need not read it); one written now is read again next time.
-    std::map<std::string, std::int64_t> scanned;
-    for (const auto& f : plan.files) scanned[f.name] = f.mtimeNs;
-    for (const auto& name : report.written) scanned.erase(name);
+    // plan.files is sorted by name (ScanFolder).
+    const std::set<std::string> written(report.written.begin(), report.written.end());
     for (auto& e : index.entries) {
-        const auto it = scanned.find(e.file);
-        if (it != scanned.end()) e.mtimeNs = it->second;
+        if (written.count(e.file)) continue;
+        const auto it = std::lower_bound(plan.files.begin(), plan.files.end(), e.file,
+                                         [](const ScannedFile& f, const std::string& name) { return f.name < name; });
+        if (it != plan.files.end() && it->name == e.file) e.mtimeNs = it->mtimeNs;
     }
     return SaveIndex(plan.indexPath, index, error);
 }

@@ -3,6 +3,8 @@
 // session; persisted to a ".dbx" file in the user's data folder.
 #pragma once
 
+#include <memory>
+
 #include "syncml/export.h"
 #include "syncml/store_item.h"
 #include "syncml/store_item_list.h"
@@ -11,6 +13,9 @@
 namespace syncml::store {
 struct Access;
 }  // namespace syncml::store
+namespace syncml::platform {
+class Environment;
+}  // namespace syncml::platform
 
 // Conventions of every operation below:
 // - Results: 1 (success) or 0 (failure); operations that create or find an
@@ -30,7 +35,8 @@ struct Access;
 //   RollBack, Reset, Load, destruction).
 // - "Out" arguments are references (int&, bool&, CxString&, const char*&);
 //   arguments that may be left out are pointers that may be null.
-// - The store is not thread-safe: one thread uses it at a time.
+// - The store is not thread-safe: one thread uses it at a time. A copy of a
+//   store shares its file calls, clock and handle counters with the original.
 //
 // Files: the store file is "<data folder>/Orvelle/Kestrune/SyncML/<file name>"
 // where the data folder is $XDG_DATA_HOME, else $HOME/.local/share (the temp
@@ -169,6 +175,10 @@ private:
     // Reads a file into `list`; with resetFirst, Reset once the file was read.
     int LoadFileInto(const char* path, CSyncMLItemList& list, bool resetFirst);
     bool HandleInUse(int handle) const;
+
+    // The clock, data folder and file calls the store uses, and its handle
+    // counters (the system's unless a test gives it another).
+    std::shared_ptr<syncml::platform::Environment> m_pEnv;
 };
 
 // Typed stores: the same store under the file name of its content type.

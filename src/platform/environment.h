@@ -1,8 +1,9 @@
 // The machine as a session sees it: clock, randomness, the diagnostics switch
-// and the dump counters, and where stores keep their files. Every agent holds
-// one (a fresh SystemEnvironment unless a test or host gives it another), so
-// that nothing of a session is reached through process-wide state and
-// concurrent sessions never share a counter.
+// and the dump counters, the data folder and the file calls of the stores, and
+// the stores' handle counters. Every agent and every store holds one (a fresh
+// SystemEnvironment unless a test or host gives it another), so that nothing
+// of a session is reached through process-wide state and concurrent sessions
+// never share a counter. One thread uses an environment at a time.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +28,37 @@ public:
     // and the folder exists, else empty; tested afresh on every call.
     virtual std::string DumpFolder() = 0;
 
+    // --- The stores' files ---------------------------------------------------
+    // The data folder the store folder lies below (absolute), or empty when
+    // there is none; the temporary folder (with a trailing '/') used then.
+    virtual std::string DataFolder() = 0;
+    virtual std::string TempFolder() = 0;
+    // Reads a whole regular file. False when it cannot be opened or read.
+    virtual bool ReadFile(const std::string& path, std::string& bytes) = 0;
+    // Replaces the file at path with bytes in one step (a temporary file
+    // beside it, flushed and renamed over it); false leaves the file as it was.
+    virtual bool WriteFileAtomically(const std::string& path, const std::string& bytes) = 0;
+    // Copies a regular file to a fresh file at `to`; false leaves no half copy.
+    virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+    // Renames a file over another in the same folder in one step.
+    virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
+    // Deletes a file; a missing file is no error.
+    virtual bool DeleteFile(const std::string& path) = 0;
+    virtual bool FileExists(const std::string& path) = 0;
+    // Makes a folder and the missing folders above it (for the user alone).
+    virtual bool MakeFolder(const std::string& path) = 0;
+
     // Numbers of the next read and write dump of this environment's
     // sessions; both start at 1 and are set back at every session start.
     int readDumps = 1;
     int writeDumps = 1;
     void ResetDumpCounters() { readDumps = writeDumps = 1; }
+
+    // The last handle and temporary uid number a store of this environment
+    // handed out (0 before the first): items made within one tick take the
+    // next ones instead of waiting for the tick to move.
+    int lastHandle = 0;
+    int lastUidNumber = 0;
 
     // The probe meter of the server phase (src/engine/probe_meter.h): a test
     // switch that makes every stop decision the plain whole-probe way too, and
@@ -47,13 +74,24 @@ public:
 };
 
 // The real machine: the monotonic clock, the system's random source, the
-// per-user diagnostics marker and folder.
+// per-user diagnostics marker and folder, the calling thread's data folder
+// (SyncMLSetThreadDataFolder, else $XDG_DATA_HOME or $HOME/.local/share) and
+// the POSIX file calls.
 class SystemEnvironment : public Environment {
 public:
     int32_t Ticks() override;
     std::time_t Now() override;
     void RandomBytes(unsigned char* out, std::size_t count) override;
     std::string DumpFolder() override;
+    std::string DataFolder() override;
+    std::string TempFolder() override;
+    bool ReadFile(const std::string& path, std::string& bytes) override;
+    bool WriteFileAtomically(const std::string& path, const std::string& bytes) override;
+    bool CopyFile(const std::string& from, const std::string& to) override;
+    bool ReplaceFile(const std::string& from, const std::string& to) override;
+    bool DeleteFile(const std::string& path) override;
+    bool FileExists(const std::string& path) override;
+    bool MakeFolder(const std::string& path) override;
 };
 
 std::shared_ptr<Environment> MakeSystemEnvironment();

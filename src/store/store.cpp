@@ -2,13 +2,16 @@
 // accessors shared by the file and change operations.
 #include "syncml/store.h"
 
+#include "platform/environment.h"
+
 namespace {
 
 constexpr const char* kContactsFile = "SyncMLDB_CT.dbx";
 
 }  // namespace
 
-CSyncMLDB_CT::CSyncMLDB_CT() : m_strFileName(kContactsFile) {}
+CSyncMLDB_CT::CSyncMLDB_CT()
+    : m_strFileName(kContactsFile), m_pEnv(syncml::platform::MakeSystemEnvironment()) {}
 
 CSyncMLDB_CT::~CSyncMLDB_CT() {
     Reset();

@@ -1,13 +1,23 @@
-// The operations the sync modes need on a store beyond its exported ones: an
-// item's state, sending a known item to the phone again as a new one, keeping
-// an unsent PC change as known, forgetting an item, and walking the items.
+// The operations the library and its tests need on a store beyond its exported
+// ones: its environment; and for the sync modes an item's state, sending a
+// known item to the phone again as a new one, keeping an unsent PC change as
+// known, forgetting an item, and walking the items.
 #pragma once
 
+#include <memory>
+
+#include "platform/environment.h"
 #include "syncml/store.h"
 
 namespace syncml::store {
 
 struct Access {
+    // The store's environment (clock, files, handle counters), and giving it
+    // another (null is ignored).
+    static platform::Environment& Env(CSyncMLDB_CT& db) { return *db.m_pEnv; }
+    static void SetEnvironment(CSyncMLDB_CT& db, std::shared_ptr<platform::Environment> env) {
+        if (env) db.m_pEnv = std::move(env);
+    }
     // The item with the handle / the first with the uid, or null. Valid until
     // the store changes.
     static const SSyncML_CT_Item* Item(CSyncMLDB_CT& db, int handle);

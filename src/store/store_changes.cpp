@@ -39,12 +39,12 @@ bool CSyncMLDB_CT::HandleInUse(int handle) const {
 // a restored item or IsSuccessDelete never meets a new item's handle.
 int CSyncMLDB_CT::_GetUniqueHandle() {
     namespace st = syncml::store;
-    int handle = st::HandleFromTick(st::ReadTick());
+    int handle = st::HandleFromTick(m_pEnv->Ticks());
     if (HandleInUse(handle)) {
-        handle = st::NextHandle(st::LastHandle());
+        handle = st::NextHandle(m_pEnv->lastHandle);
         while (HandleInUse(handle)) handle = st::NextHandle(handle);
     }
-    st::RememberHandle(handle);
+    m_pEnv->lastHandle = handle;
     return handle;
 }
 
@@ -54,12 +54,12 @@ int CSyncMLDB_CT::_GetUniqueHandle() {
 // the number is moved on while an item already has it.
 CxString CSyncMLDB_CT::_MakeNewUID(int /*unused*/) {
     namespace st = syncml::store;
-    int value = st::UidNumberFromTick(st::ReadTick());
+    int value = st::UidNumberFromTick(m_pEnv->Ticks(), m_pEnv->lastUidNumber);
     for (;;) {
         char text[16];
         std::snprintf(text, sizeof text, "%08d", value);
         if (m_itemList.FindByUid(text) == nullptr && m_backupList.FindByUid(text) == nullptr) {
-            st::RememberUidNumber(value);
+            m_pEnv->lastUidNumber = value;
             return text;
         }
         value = st::NextHandle(value);

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "store/dbx_format.h"
-#include "store/file_io.h"
 #include "store/guard.h"
 #include "syncml/store.h"
 
@@ -22,16 +22,16 @@ constexpr const char* kBackupSuffix = "_Backup";
 CxString CSyncMLDB_CT::_GetSaveFileName() {
     namespace platform = syncml::platform;
     std::string path;
-    const std::string folder = platform::AppDataFolder();
+    const std::string folder = m_pEnv->DataFolder();
     if (!folder.empty()) {
         const int n = std::snprintf(nullptr, 0, kRelativePathFormat, m_strFileName.c_str());
         std::string relative(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
         std::snprintf(relative.data(), relative.size() + 1, kRelativePathFormat, m_strFileName.c_str());
         path = platform::JoinPath(folder, relative);
     }
-    if (path.empty()) path = platform::JoinPath(platform::TempFolder(), m_strFileName);
+    if (path.empty()) path = platform::JoinPath(m_pEnv->TempFolder(), m_strFileName);
     const std::string parent = platform::FolderOfPath(path, true);
-    if (!parent.empty() && !platform::FileExists(parent)) platform::MakeDir(parent);
+    if (!parent.empty() && !m_pEnv->FileExists(parent)) m_pEnv->MakeFolder(parent);
     return path;
 }
 
@@ -40,12 +40,12 @@ CxString CSyncMLDB_CT::_GetBackupFileName() {
 }
 
 int CSyncMLDB_CT::_IsFileExist(const char* path) {
-    return path != nullptr && syncml::platform::FileExists(path) ? 1 : 0;
+    return path != nullptr && m_pEnv->FileExists(path) ? 1 : 0;
 }
 
 int CSyncMLDB_CT::LoadFileInto(const char* path, CSyncMLItemList& list, bool resetFirst) {
     std::string bytes;
-    if (path == nullptr || !syncml::store::ReadWholeFile(path, bytes)) return 0;
+    if (path == nullptr || !m_pEnv->ReadFile(path, bytes)) return 0;
     if (resetFirst) Reset();
     const auto result = syncml::store::ParseDbx(bytes.data(), bytes.size(), m_strAnchor, list);
     return result.ok() ? 1 : 0;
@@ -64,7 +64,7 @@ int CSyncMLDB_CT::Save() {
         if (m_strAnchor.empty()) return 0;
         std::string bytes;
         if (!syncml::store::EncodeDbx(m_strAnchor, m_itemList, bytes)) return 0;
-        return syncml::store::WriteFileAtomically(_GetSaveFileName(), bytes) ? 1 : 0;
+        return m_pEnv->WriteFileAtomically(_GetSaveFileName(), bytes) ? 1 : 0;
     });
 }
 
@@ -74,8 +74,8 @@ int CSyncMLDB_CT::SaveAsBackup() {
         std::string bytes;
         if (!syncml::store::EncodeDbx(m_strAnchor, m_itemList, bytes)) return 0;
         const std::string store = _GetSaveFileName();
-        if (!syncml::store::WriteFileAtomically(store + kBackupSuffix, bytes)) return 0;
-        syncml::platform::DeleteFileIfExists(store);
+        if (!m_pEnv->WriteFileAtomically(store + kBackupSuffix, bytes)) return 0;
+        m_pEnv->DeleteFile(store);
         return 1;
     });
 }
@@ -88,9 +88,9 @@ int CSyncMLDB_CT::Backup() {
         if (_IsFileExist(store.c_str())) {
             // Copied beside the backup and renamed over it: a copy cut short
             // (disk full, process killed) never replaces the old backup.
-            const std::string temp = backup + syncml::store::kTempSuffix;
-            if (syncml::platform::CopyFileOverwrite(store, temp) && syncml::platform::ReplaceFile(temp, backup)) return 1;
-            syncml::platform::DeleteFileIfExists(temp);
+            const std::string temp = backup + syncml::platform::kTempSuffix;
+            if (m_pEnv->CopyFile(store, temp) && m_pEnv->ReplaceFile(temp, backup)) return 1;
+            m_pEnv->DeleteFile(temp);
             return 0;
         }
         // No store file: the last session did not end normally. Recover what
@@ -102,9 +102,9 @@ int CSyncMLDB_CT::Backup() {
 }
 
 void CSyncMLDB_CT::DeleteBackup() {
-    Guarded(0, [&] { return syncml::platform::DeleteFileIfExists(_GetBackupFileName()) ? 1 : 0; });
+    Guarded(0, [&] { return m_pEnv->DeleteFile(_GetBackupFileName()) ? 1 : 0; });
 }
 
 void CSyncMLDB_CT::Delete() {
-    Guarded(0, [&] { return syncml::platform::DeleteFileIfExists(_GetSaveFileName()) ? 1 : 0; });
+    Guarded(0, [&] { return m_pEnv->DeleteFile(_GetSaveFileName()) ? 1 : 0; });
 }

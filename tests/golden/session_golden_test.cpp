@@ -21,7 +21,7 @@
 #include "engine/access.h"
 #include "phone_sim.h"
 #include "san_push.h"
-#include "store/handle_source.h"
+#include "store/store_access.h"
 #include "support/fake_environment.h"
 #include "support/temp_home.h"
 #include "syncml/agent_profiles.h"
@@ -49,9 +49,15 @@ std::function<std::unique_ptr<CSyncMLAgent_Recipient>()> Make() {
     return [] { return std::make_unique<Agent>(); };
 }
 
-// The store's tick: one step per read, restarted by every case.
-int32_t g_tick = 0;
-int32_t StepTick() { return g_tick++; }
+// The stores' tick: one step per read from a fixed start, shared by every
+// store of the agent.
+class SteppingTicks : public syncml::platform::SystemEnvironment {
+public:
+    int32_t Ticks() override { return tick_++; }
+
+private:
+    int32_t tick_ = 500000;
+};
 
 std::string Card(const std::string& name, std::size_t pad = 0) {
     return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + name + "\r\nNOTE:" + std::string(pad, 'x') + "\r\nEND:VCARD\r\n";
@@ -92,10 +98,6 @@ class Golden : public testing::TestWithParam<GoldenCase> {};
 TEST_P(Golden, SessionsExchangeTheRecordedBytes) {
     const GoldenCase& c = GetParam();
     syncml::test::TempHome home;
-    g_tick = 500000;
-    syncml::store::SetTickFunctionForTesting(&StepTick);
-    syncml::store::RememberHandle(0);
-    syncml::store::RememberUidNumber(0);
 
     syncml::sim::PhoneConfig config;
     config.codec = c.codec;
@@ -113,6 +115,12 @@ TEST_P(Golden, SessionsExchangeTheRecordedBytes) {
     std::unique_ptr<CSyncMLAgent_Recipient> agent = c.make();
     auto env = std::make_shared<syncml::test::FakeEnvironment>();
     syncml::engine::Access::SetEnvironment(*agent, env);
+    const auto storeTicks = std::make_shared<SteppingTicks>();
+    for (CSyncMLDB_CT* db : std::initializer_list<CSyncMLDB_CT*>{&agent->m_dbPB, &agent->m_dbCal, &agent->m_dbTask,
+                                                                  &agent->m_dbNote, &agent->m_dbBookMark,
+                                                                  &agent->m_dbMessage, &agent->m_dbMms}) {
+        syncml::store::Access::SetEnvironment(*db, storeTicks);
+    }
     agent->SetMaxObjSize(2000);
     agent->SetClientDevice("IMEI:350000000000001", "");
     agent->SetServerDevice("PC Suite", "");
@@ -156,7 +164,6 @@ TEST_P(Golden, SessionsExchangeTheRecordedBytes) {
         }
     }
     Transcribe(phone, 2, run(), transcript);
-    syncml::store::SetTickFunctionForTesting(nullptr);
 
     const std::filesystem::path file = GoldenFile(c.name);
     if (const char* update = std::getenv("SYNCML_GOLDEN_UPDATE"); update != nullptr && *update == '1') {

@@ -21,8 +21,8 @@ std::atomic<int> g_injected{0};
 std::mutex g_folderMutex;
 char g_folder[4096];  // no std::string: the calls may run during static destruction
 
-syncml::test::DiskFault Fault() {
-    return static_cast<syncml::test::DiskFault>(g_fault.load());
+syncml::test::libc::DiskFault Fault() {
+    return static_cast<syncml::test::libc::DiskFault>(g_fault.load());
 }
 
 // True when `path` lies below the armed folder (a relative path counts: the
@@ -51,17 +51,17 @@ bool WritesFiles(int flags) {
 }
 
 int OpenAt(int dir, const char* path, int flags, mode_t mode) {
-    if (Fault() == syncml::test::DiskFault::ReadOnly && WritesFiles(flags) && Below(path)) return Refuse(EROFS);
+    if (Fault() == syncml::test::libc::DiskFault::ReadOnly && WritesFiles(flags) && Below(path)) return Refuse(EROFS);
     return static_cast<int>(::syscall(SYS_openat, dir, path, flags, mode));
 }
 
 bool FullFor(int fd) {
-    return Fault() == syncml::test::DiskFault::Full && IsRegular(fd);
+    return Fault() == syncml::test::libc::DiskFault::Full && IsRegular(fd);
 }
 
 }  // namespace
 
-namespace syncml::test {
+namespace syncml::test::libc {
 
 void ArmDiskFault(DiskFault fault, const std::filesystem::path& folder) {
     {
@@ -81,8 +81,11 @@ int DiskFaultsInjected() {
     return g_injected.load();
 }
 
-}  // namespace syncml::test
+}  // namespace syncml::test::libc
 
+// Visible to the shared libraries of the program too (the C++ runtime calls
+// remove and unlinkat for std::filesystem::remove).
+#pragma GCC visibility push(default)
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -134,20 +137,26 @@ ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size
 }
 
 int rename(const char* from, const char* to) {
-    if (Fault() == syncml::test::DiskFault::ReadOnly && (Below(from) || Below(to))) return Refuse(EROFS);
+    if (Fault() == syncml::test::libc::DiskFault::ReadOnly && (Below(from) || Below(to))) return Refuse(EROFS);
     return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
 }
 
 int unlink(const char* path) {
-    if (Fault() == syncml::test::DiskFault::ReadOnly && Below(path)) return Refuse(EROFS);
+    if (Fault() == syncml::test::libc::DiskFault::ReadOnly && Below(path)) return Refuse(EROFS);
     return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
 
+int unlinkat(int dir, const char* path, int flags) {
+    if (Fault() == syncml::test::libc::DiskFault::ReadOnly && Below(path)) return Refuse(EROFS);
+    return static_cast<int>(::syscall(SYS_unlinkat, dir, path, flags));
+}
+
 int remove(const char* path) {
-    if (Fault() == syncml::test::DiskFault::ReadOnly && Below(path)) return Refuse(EROFS);
+    if (Fault() == syncml::test::libc::DiskFault::ReadOnly && Below(path)) return Refuse(EROFS);
     const int r = static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
     if (r == 0 || (errno != EISDIR && errno != EPERM)) return r;
     return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR));
 }
 
 }  // extern "C"
+#pragma GCC visibility pop

@@ -1,4 +1,6 @@
-// Disk faults for a test program: while a fault is armed, the file calls of the
+// Disk faults under the library's file layer, for testing that layer itself
+// (sessions get theirs through a test environment, tests/support/disk_faults.h):
+// while a fault is armed, the file calls of the
 // whole process (the library's, the C++ runtime's) that would change files
 // below a folder fail as a full disk or a read-only folder would make them
 // fail. The calls are replaced in this program by definitions of its own
@@ -8,7 +10,7 @@
 
 #include <filesystem>
 
-namespace syncml::test {
+namespace syncml::test::libc {
 
 enum class DiskFault {
     None,
@@ -31,4 +33,4 @@ public:
     ScopedDiskFault& operator=(const ScopedDiskFault&) = delete;
 };
 
-}  // namespace syncml::test
+}  // namespace syncml::test::libc

@@ -17,8 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "file_faults.h"
 #include "scenario_support.h"
+#include "store/store_access.h"
+#include "support/disk_faults.h"
 #include "support/fake_host.h"
 #include "support/phone_link.h"
 #include "syncml/agent_originator.h"
@@ -29,6 +30,7 @@ using syncml::sim::Codec;
 using syncml::sim::Datastore;
 using syncml::sim::SimulatedPhone;
 using syncml::test::DiskFault;
+using syncml::test::DiskFaults;
 using syncml::test::FakeHost;
 
 namespace {
@@ -49,6 +51,7 @@ struct FaultingLink {
     SimulatedPhone* phone = nullptr;
     Kind kind = Kind::SendFails;
     fs::path folder;  // the store folder, for disk faults
+    std::shared_ptr<DiskFaults> disk = std::make_shared<DiskFaults>();  // the agent's stores' files
     FakeHost host;
 
     void Reset(Kind k, int at) {
@@ -66,8 +69,8 @@ struct FaultingLink {
             case Kind::DiskFull:
             case Kind::ReadOnlyFolder: {
                 const DiskFault fault = kind == Kind::DiskFull ? DiskFault::Full : DiskFault::ReadOnly;
-                host.beforeTransfer = [fault, at, folder = folder](int transfer) {
-                    if (transfer == at) syncml::test::ArmDiskFault(fault, folder);
+                host.beforeTransfer = [fault, at, folder = folder.string(), disk = disk](int transfer) {
+                    if (transfer == at) disk->Arm(fault, folder);
                 };
                 break;
             }
@@ -92,15 +95,20 @@ int RunContacts(Engine engine, CSyncMLAgent& agent, SimulatedPhone& phone, Fault
     return read ? agent.SyncReadPB() : agent.SyncWritePB();
 }
 
-std::unique_ptr<CSyncMLAgent> MakeAgent(Engine engine) {
+// The agent's contacts store writes through `disk` (the machine's files unless one is given).
+std::unique_ptr<CSyncMLAgent> MakeAgent(Engine engine, std::shared_ptr<DiskFaults> disk = nullptr) {
+    std::unique_ptr<CSyncMLAgent> agent;
     if (engine == Engine::Recipient) {
         auto a = std::make_unique<Agent>();
         a->m_nMaxAddItem = 2;  // more messages
-        return a;
+        agent = std::move(a);
+    } else {
+        auto a = std::make_unique<OriginatorAgent>();
+        a->m_nMaxAddItem = 2;
+        agent = std::move(a);
     }
-    auto a = std::make_unique<OriginatorAgent>();
-    a->m_nMaxAddItem = 2;
-    return a;
+    syncml::store::Access::SetEnvironment(agent->m_dbPB, std::move(disk));
+    return agent;
 }
 
 // One host with a history of one good session and changes on both sides.
@@ -119,7 +127,7 @@ struct World {
         link.phone = &phone;
         link.folder = StoreFile(home).parent_path();
         link.Reset(Kind::SendFails, 0);
-        agent = MakeAgent(engine);
+        agent = MakeAgent(engine, link.disk);
         for (int i = 0; i < 6; ++i) uid.push_back(contacts.Add(Card("Card" + std::to_string(i))));
         EXPECT_EQ(RunContacts(engine, *agent, phone, link, true), 1);
         history = contacts.lastAnchor;
@@ -191,20 +199,20 @@ TEST_P(FaultAtEveryIndex, SessionFailsFilesStayIntactAndTheNextSessionRecovers) 
                              ", k = " + std::to_string(k));
                 World w(engine, GetParam());
                 const std::vector<std::string> before = w.uid;
-                const int refusedBefore = syncml::test::DiskFaultsInjected();
+                DiskFaults& disk = *w.link.disk;
+                const int refusedBefore = disk.injected();
                 w.link.Reset(c.kind, k);
                 if (k == 0) {
-                    syncml::test::ArmDiskFault(c.kind == Kind::DiskFull ? DiskFault::Full : DiskFault::ReadOnly,
-                                               w.link.folder);
+                    disk.Arm(c.kind == Kind::DiskFull ? DiskFault::Full : DiskFault::ReadOnly, w.link.folder.string());
                 }
                 const int result = RunContacts(engine, *w.agent, w.phone, w.link, false);
-                syncml::test::DisarmDiskFault();
+                disk.Disarm();
                 ++sessions;
-                refusedFileCalls += syncml::test::DiskFaultsInjected() - refusedBefore;
+                refusedFileCalls += disk.injected() - refusedBefore;
                 // A session cut short, or whose result could not be written, is no success.
                 EXPECT_EQ(result, 0);
                 if (w.link.Disk()) {
-                    EXPECT_GT(syncml::test::DiskFaultsInjected(), refusedBefore) << "nothing refused";
+                    EXPECT_GT(disk.injected(), refusedBefore) << "nothing refused";
                 }
                 ExpectFilesIntact(w);
 

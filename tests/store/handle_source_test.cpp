@@ -38,6 +38,7 @@ TEST(HandleSource, WrappedAndStuckTicksGiveUsableHandles) {
         TempHome home;
         TickScript ticks(script);
         StoreProbe store;
+        ticks.On(store);
         std::set<int> seen;
         for (int i = 0; i < 40; ++i) {
             const CxString uid = Numbered("u", i);
@@ -60,6 +61,7 @@ TEST(HandleSource, WrappedAndStuckTicksGiveUsableHandles) {
 TEST(HandleSource, NewHandlesAvoidBackupAndRemovedItems) {
     TickScript ticks({500});
     StoreProbe store;
+    ticks.On(store);
     auto saved = std::make_unique<SSyncML_CT_Item>();
     saved->handle = 500;
     saved->uid = "old";
@@ -77,6 +79,7 @@ TEST(HandleSource, NewHandlesAvoidBackupAndRemovedItems) {
 TEST(HandleSource, TemporaryUidsArePositiveAndUnique) {
     TickScript ticks({-5, -5, -5, -5});
     StoreProbe store;
+    ticks.On(store);
     const int a = store.AddItem("d", 1);
     const int b = store.AddItem("d", 1);
     const CxString ua = store._FindEntry(a)->uid;
@@ -86,7 +89,7 @@ TEST(HandleSource, TemporaryUidsArePositiveAndUnique) {
     EXPECT_NE(ua, ub);
     StoreProbe small;
     TickScript low({3});
-    store::RememberUidNumber(0);
+    low.On(small);
     EXPECT_EQ(small._MakeNewUID(0), "00000003");
 }
 
@@ -95,8 +98,8 @@ TEST(HandleSource, TemporaryUidsArePositiveAndUnique) {
 TEST(HandleSource, TemporaryUidsWithinOneTickAreConsecutive) {
     // Each AddItem reads the tick twice: once for its handle, once for its uid.
     TickScript ticks({7000, 7000, 7000, 7000, 7000, 7000, 9000, 9000});
-    store::RememberUidNumber(0);
     StoreProbe store;
+    ticks.On(store);
     std::vector<CxString> uids;
     for (int i = 0; i < 4; ++i) uids.push_back(store._FindEntry(store.AddItem("d", 1))->uid);
     EXPECT_EQ(uids, (std::vector<CxString>{"00007000", "00007001", "00007002", "00009000"}));

@@ -26,6 +26,7 @@ fs::path StoreFolder(const TempHome& home) {
 // one pending add that Save leaves out.
 void FillGolden(CSyncMLDB_CT& store) {
     TickScript ticks({7, 0x01020304, 50});
+    ticks.On(store);
     const CxString u1 = "u1", x = "x", pending = "pending";
     ASSERT_EQ(store.AddItem("ab", 2, &u1, false, nullptr), 7);
     ASSERT_EQ(store.CompleteAdd(7), 1);

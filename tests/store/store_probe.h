@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "store/handle_source.h"
+#include "store/store_access.h"
+#include "support/fake_environment.h"
 #include "syncml/store.h"
 
 namespace syncml::test {
@@ -37,36 +38,21 @@ public:
 };
 using StoreProbe = ProbeOf<>;
 
-// Replaces the tick count for the lifetime of the object: hands out the
-// given values in order, repeating the last one when they run out.
+// A scripted tick count (the given values in order, the last one repeated
+// when they run out) for the stores it is put on; they share its handle
+// counters as stores of one environment do.
 class TickScript {
 public:
-    explicit TickScript(std::vector<int32_t> ticks) {
-        Values() = std::move(ticks);
-        Next() = 0;
-        store::SetTickFunctionForTesting(&Tick);
-    }
-    ~TickScript() { store::SetTickFunctionForTesting(nullptr); }
-    TickScript(const TickScript&) = delete;
-    TickScript& operator=(const TickScript&) = delete;
+    explicit TickScript(std::vector<int32_t> ticks) : env_(std::make_shared<ScriptedTicks>(std::move(ticks))) {}
 
-    static std::size_t Used() { return Next(); }
+    template <class Store>
+    Store& On(Store& db) {
+        store::Access::SetEnvironment(db, env_);
+        return db;
+    }
 
 private:
-    static std::vector<int32_t>& Values() {
-        static std::vector<int32_t> values;
-        return values;
-    }
-    static std::size_t& Next() {
-        static std::size_t next = 0;
-        return next;
-    }
-    static int32_t Tick() {
-        const auto& values = Values();
-        if (values.empty()) return 0;
-        const std::size_t i = Next() < values.size() ? Next()++ : values.size() - 1;
-        return values[i];
-    }
+    std::shared_ptr<ScriptedTicks> env_;
 };
 
 inline std::string Bytes(std::initializer_list<int> values) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace syncml::store {
+namespace syncml::platform {
 
 // Suffix of the temporary file that Save writes beside the store file before
 // renaming it into place ("SyncMLDB_CT.dbx.tmp").
@@ -19,4 +19,4 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // temporary file is removed and the file at `path` is left as it was.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
-}  // namespace syncml::store
+}  // namespace syncml::platform

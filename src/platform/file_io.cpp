@@ -1,5 +1,5 @@
 // POSIX whole-file reading and write-flush-rename replacement.
-#include "store/file_io.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
-namespace syncml::store {
+namespace syncml::platform {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-}  // namespace syncml::store
+}  // namespace syncml::platform

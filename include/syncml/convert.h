@@ -22,3 +22,12 @@ SYNCML_API int SyncMLWBXMLToXML(const unsigned char* wbxml, int len, unsigned ch
 
 // Releases a buffer handed out by the two conversions (null is ignored).
 SYNCML_API void SyncMLFreeBuffer(unsigned char* buffer);
+
+// Whether len bytes are a SyncML message a session can use, and if not, why.
+// isWbxml non-zero decodes them first (as SyncML 1.1 when they name no known
+// language). Returns 1 when they are a document whose root SyncML holds a
+// SyncHdr and a SyncBody. Otherwise 0 and, when why is not null and whySize
+// > 0, the reason in words with the byte offset where it applies ("the input
+// ends inside a field at byte 17", "<SyncBody> is not closed: ... at byte
+// 230"), cut to whySize - 1 bytes and zero-terminated.
+SYNCML_API int SyncMLCheckMessage(const unsigned char* msg, int len, int isWbxml, char* why, int whySize);

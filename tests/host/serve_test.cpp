@@ -340,10 +340,25 @@ TEST_F(Serve, UnknownDatastoreIsRefusedWithStatus404) {
     }
     EXPECT_TRUE(WaitForLog("datastore=./photos result=refused(unknown datastore)", 1s));
     EXPECT_FALSE(fs::exists(Data() / "photos"));
-    // Not SyncML at all: HTTP 400.
-    auto res = client_->Post("/sync", "hello", "application/vnd.syncml+xml");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 400);
+    // Not SyncML at all: HTTP 400, saying what is wrong and where.
+    const struct {
+        std::string body;
+        const char* contentType;
+        const char* why;
+    } broken[] = {
+        {"hello", "application/vnd.syncml+xml", "no element"},
+        {"<SyncML><SyncHdr><MsgID>1</MsgID><SessionID>", "application/vnd.syncml+xml", "not closed: <SyncHdr"},
+        {"<SyncML><SyncHdr></SyncHdr><SyncBody/></SyncML>", "application/vnd.syncml+xml", "the header has no MsgID"},
+        {std::string("\x02\x9f\x53\x6a\x00\x6d\x6c", 7), "application/vnd.syncml+wbxml",
+         "the WBXML message cannot be decoded: "},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.why);
+        auto res = client_->Post("/sync", b.body, b.contentType);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        EXPECT_NE(res->body.find(b.why), std::string::npos) << res->body;
+    }
 }
 
 // A first message whose first Alert names a datastore the PC does not have

@@ -59,7 +59,10 @@ bool MessageText(WireCodec codec, std::string_view bytes, std::string& xml, std:
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     if (!SyncMLWBXMLToXML(in, size, &out, &len, 19, 0) && !SyncMLWBXMLToXML(in, size, &out, &len, 22, 0)) {
+        char why[256] = "";
+        SyncMLCheckMessage(in, size, 1, why, sizeof why);
         error = "the WBXML message cannot be decoded";
+        if (why[0] != '\0') error += std::string(": ") + why;
         return false;
     }
     xml.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(len));
@@ -80,6 +83,14 @@ bool MessageBytes(WireCodec codec, const std::string& xml, std::string& bytes) {
     bytes.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(len));
     SyncMLFreeBuffer(out);
     return true;
+}
+
+std::string PeekFault(std::string_view xml) {
+    char why[256] = "";
+    const auto* text = reinterpret_cast<const unsigned char*>(xml.data());
+    const int size = static_cast<int>(std::min<std::size_t>(xml.size(), 64u * 1024 * 1024));
+    if (!SyncMLCheckMessage(text, size, 0, why, sizeof why) && why[0] != '\0') return why;
+    return "the header has no MsgID";
 }
 
 bool PeekMessage(std::string_view xml, MessagePeek& peek) {

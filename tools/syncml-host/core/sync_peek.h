@@ -45,6 +45,10 @@ bool MessageBytes(WireCodec codec, const std::string& xml, std::string& bytes);
 // Reads the fields above from a message's XML text. false when it has no
 // SyncHdr with a MsgID.
 bool PeekMessage(std::string_view xml, MessagePeek& peek);
+// Why PeekMessage refused a text, in the library's words where the text is no
+// SyncML document (what is not closed or missing, and at which byte), else
+// "the header has no MsgID".
+std::string PeekFault(std::string_view xml);
 
 // The datastore a phone's URI names: the tool's names with or without a
 // leading "./", in any case, and the names phones commonly use (addressbook,

@@ -282,9 +282,8 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
     const WireCodec codec = CodecOf(post.contentType, post.body);
     std::string xml, error;
     MessagePeek peek;
-    if (!MessageText(codec, post.body, xml, error) || !PeekMessage(xml, peek)) {
-        return Text(400, "not a SyncML message" + (error.empty() ? "" : ": " + error) + "\n");
-    }
+    if (!MessageText(codec, post.body, xml, error)) return Text(400, "not a SyncML message: " + error + "\n");
+    if (!PeekMessage(xml, peek)) return Text(400, "not a SyncML message: " + PeekFault(xml) + "\n");
     // XML text is handed to the agent with its namespaces in the library's own
     // spelling (a client may write the root's in another case, or quote them with ').
     std::string body = post.body;

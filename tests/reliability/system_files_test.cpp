@@ -33,6 +33,15 @@ const FileCall kCalls[] = {
     {"delete a file", [](auto& env, const fs::path& d) { return env.DeleteFile(d / "a"); }, false},
 };
 
+// A folder holding the files "a" and "b".
+fs::path TwoFiles(const syncml::test::TempHome& home) {
+    const fs::path dir = home.root() / "files";
+    fs::create_directories(dir);
+    WriteFile(dir / "a", "old a");
+    WriteFile(dir / "b", "old b");
+    return dir;
+}
+
 TEST(SystemFiles, RefusedCallsLeaveTheFilesAsTheyWere) {
     for (const DiskFault fault : {DiskFault::Full, DiskFault::ReadOnly}) {
         for (const FileCall& c : kCalls) {
@@ -40,10 +49,7 @@ TEST(SystemFiles, RefusedCallsLeaveTheFilesAsTheyWere) {
             if (!refused) continue;
             SCOPED_TRACE(std::string(fault == DiskFault::Full ? "full disk, " : "read-only folder, ") + c.name);
             syncml::test::TempHome home;
-            const fs::path dir = home.root() / "files";
-            fs::create_directories(dir);
-            WriteFile(dir / "a", "old a");
-            WriteFile(dir / "b", "old b");
+            const fs::path dir = TwoFiles(home);
             syncml::platform::SystemEnvironment env;
             const int before = syncml::test::libc::DiskFaultsInjected();
             bool result = true;
@@ -71,10 +77,7 @@ TEST(SystemFiles, UnarmedCallsSucceed) {
     for (const FileCall& c : kCalls) {
         SCOPED_TRACE(c.name);
         syncml::test::TempHome home;
-        const fs::path dir = home.root() / "files";
-        fs::create_directories(dir);
-        WriteFile(dir / "a", "old a");
-        WriteFile(dir / "b", "old b");
+        const fs::path dir = TwoFiles(home);
         syncml::platform::SystemEnvironment env;
         EXPECT_TRUE(c.call(env, dir));
     }

@@ -35,7 +35,7 @@ std::string DumpPath(Environment& env, const char* format, int number) {
 
 std::string DumpPath(Environment& env, const char* name) {
     const std::string folder = env.DumpFolder();
-    return folder.empty() ? std::string() : folder + name;
+    return folder.empty() ? std::string() : folder + env.dumpPrefix + name;
 }
 
 void WriteDumpFile(const std::string& path, const void* bytes, int count, bool replace) {

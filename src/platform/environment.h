@@ -53,6 +53,10 @@ public:
     int readDumps = 1;
     int writeDumps = 1;
     void ResetDumpCounters() { readDumps = writeDumps = 1; }
+    // Put before the name of every dump and log file of this environment's
+    // sessions, so that the agents of one session with several datastores
+    // ("Datastore2_") keep their files apart; empty otherwise.
+    std::string dumpPrefix;
 
     // The last handle and temporary uid number a store of this environment
     // handed out (0 before the first): items made within one tick take the

@@ -202,6 +202,8 @@ int CDS_Session_Server::Attach(int i, CDS_Datastore_Agent& agent) {
     agent.m_pLane = &lane;
     SSyncMLCallBack cb = syncml::server::LaneCallBack(lane);
     agent.SetCallBack(&cb);
+    // Each agent of a shared session dumps its part of the messages under a name of its own.
+    syncml::engine::Access::Env(agent).dumpPrefix = s.multi ? "Datastore" + std::to_string(i + 1) + "_" : "";
     if (s.multi) {
         // The agents' answers are joined as text, and the datastores number their commands apart.
         agent.SetXMLCodec();

@@ -5,14 +5,17 @@
 // when the server's answer asks nothing more.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/access.h"
 #include "recipient/recipient_text.h"
 #include "server/ds_message.h"
+#include "support/fake_environment.h"
 #include "support/store_view.h"
 #include "support/temp_home.h"
 #include "syncml/ds_session.h"
@@ -339,6 +342,44 @@ TEST(DsSession, SeveralDatastoresShareEachMessage) {
     EXPECT_EQ((codes[{"Alert", 200}]), 2);
     EXPECT_EQ((codes[{"Add", 201}]), 3);
     EXPECT_EQ((codes[{"Sync", 200}]), 2);
+}
+
+// With diagnostics on, the agents of one session dump their parts of the
+// messages under names of their own: no agent's dump overwrites another's.
+TEST(DsSession, EachAgentDumpsUnderItsOwnName) {
+    syncml::test::TempHome home;
+    const std::filesystem::path dumps = home.root() / "dumps";
+    std::filesystem::create_directories(dumps);
+    ClientStore contacts{"contacts", "./addressbook", {Item("client card", 1)}, {}, 0, {}, 0};
+    ClientStore notes{"notes", "./memo", {Item("client note", 1)}, {}, 0, {}, 0};
+    ScriptedClient client({contacts, notes});
+    Wire wire{&client};
+    SSyncMLCallBack cb{&wire, &Wire::Send, &Wire::Receive, nullptr, nullptr};
+    CDS_Session_Server server;
+    ASSERT_EQ(server.SetCallBack(&cb), 1);
+    server.SetXMLCodec();
+    ASSERT_EQ(server.Begin(), 1);
+    Agent pcContacts, pcNotes;
+    for (CDS_Datastore_Agent* agent : {&pcContacts, &pcNotes}) {
+        auto env = std::make_shared<syncml::test::FakeEnvironment>();
+        env->dumpFolder = dumps.string() + "/";
+        syncml::engine::Access::SetEnvironment(*agent, env);
+    }
+    ASSERT_NO_FATAL_FAILURE(RunContactsAndNotes(server, pcContacts, pcNotes));
+
+    std::map<std::string, std::set<std::string>> byAgent;  // prefix -> the rest of the names
+    for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
+        const std::string name = entry.path().filename().string();
+        const auto cut = name.find('_');
+        ASSERT_NE(cut, std::string::npos) << name;
+        byAgent[name.substr(0, cut + 1)].insert(name.substr(cut + 1));
+    }
+    ASSERT_EQ(byAgent.size(), 2u) << ::testing::PrintToString(byAgent);
+    EXPECT_EQ(byAgent.count("Datastore1_"), 1u);
+    EXPECT_EQ(byAgent.count("Datastore2_"), 1u);
+    // Both dumped the messages of the session (the same names, in their own files).
+    EXPECT_FALSE(byAgent["Datastore1_"].empty());
+    EXPECT_EQ(byAgent["Datastore1_"], byAgent["Datastore2_"]);
 }
 
 // Each datastore agent puts the client's chunked item together on its own:

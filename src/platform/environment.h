@@ -6,6 +6,7 @@
 // never share a counter. One thread uses an environment at a time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -60,9 +61,10 @@ public:
 
     // The last handle and temporary uid number a store of this environment
     // handed out (0 before the first): items made within one tick take the
-    // next ones instead of waiting for the tick to move.
-    int lastHandle = 0;
-    int lastUidNumber = 0;
+    // next ones instead of waiting for the tick to move. Atomic: a store and
+    // its copies share their environment and may be used on different threads.
+    std::atomic<int> lastHandle{0};
+    std::atomic<int> lastUidNumber{0};
 
     // The probe meter of the server phase (src/engine/probe_meter.h): a test
     // switch that makes every stop decision the plain whole-probe way too, and

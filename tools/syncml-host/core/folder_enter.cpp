@@ -111,8 +111,9 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
             break;
     }
     // With a trusted index, a file that is as the index saw it is not read again.
-    std::map<std::string, KnownFile> known;
+    KnownFiles known;
     if (!plan.reconcile) {
+        known.reserve(index.entries.size());
         for (const auto& e : index.entries) known[e.file] = KnownFile{e.hash.size, e.mtimeNs, e.hash};
     }
     FolderScan scan;

@@ -44,7 +44,7 @@ std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, cons
 }
 
 bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datastore, FolderScan& scan,
-                std::string& error, const std::map<std::string, KnownFile>* known) {
+                std::string& error, const KnownFiles* known) {
     scan = {};
     const std::int64_t trustedBefore = NowNs() - kStampMargin;
     std::error_code ec;
@@ -62,17 +62,17 @@ bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datast
     for (; it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!IsPlainFileName(name) || !HasExtension(name, datastore.scanExtension)) continue;
-        std::error_code typeError;
-        auto type = it->symlink_status(typeError).type();
-        if (type != std::filesystem::file_type::regular) {
-            if (type == std::filesystem::file_type::symlink) scan.skipped.push_back({name, "symbolic link, not followed"});
+        // One lstat per file gives its type (a link is never followed), size
+        // and time; a file gone since the listing is passed over.
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) {
+            if (S_ISLNK(st.st_mode)) scan.skipped.push_back({name, "symbolic link, not followed"});
             continue;
         }
         ScannedFile file;
         file.name = name;
-        struct stat st {};
-        const bool stamped = ::lstat(it->path().c_str(), &st) == 0;
-        const std::int64_t mtime = stamped ? static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+        const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         file.mtimeNs = mtime != 0 && mtime <= trustedBefore ? mtime : 0;
         if (known != nullptr && file.mtimeNs != 0) {
             const auto k = known->find(name);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/content.h"
@@ -29,6 +30,8 @@ struct KnownFile {
     std::int64_t mtimeNs = 0;  // 0: unknown, the file is read
     ContentHash hash;
 };
+// The files an index vouches for, by name.
+using KnownFiles = std::unordered_map<std::string, KnownFile>;
 
 struct SkippedFile {
     std::string name;
@@ -57,6 +60,6 @@ std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, cons
 // modified less than two seconds before the scan gets mtimeNs 0 (a change
 // within the same clock tick would not show in its time).
 bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datastore, FolderScan& scan,
-                std::string& error, const std::map<std::string, KnownFile>* known = nullptr);
+                std::string& error, const KnownFiles* known = nullptr);
 
 }  // namespace syncml::host

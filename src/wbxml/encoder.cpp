@@ -74,7 +74,10 @@ private:
     // Opaque data (CDATA sections, embedded documents) with nothing written between them is one
     // piece of data: it is collected and written as one OPAQUE before the next token.
     void AddOpaque(std::basic_string_view<uint8_t> bytes);
-    void FlushOpaque();
+    void FlushOpaque() {
+        if (havePending_) WritePending();
+    }
+    void WritePending();
 
     const uint8_t* xml_;
     size_t size_;
@@ -245,8 +248,7 @@ void Encoder::AddOpaque(std::basic_string_view<uint8_t> bytes) {
     havePending_ = true;
 }
 
-void Encoder::FlushOpaque() {
-    if (!havePending_) return;
+void Encoder::WritePending() {
     havePending_ = false;
     if (pendingSize_ > 0xFFFFFFFFu) {
         tooLarge_ = true;

@@ -30,7 +30,11 @@ std::size_t Find(std::string_view hay, std::string_view needle, std::size_t from
         const void* anchor = std::memchr(base + pos + k, needle[k], last - pos + 1);
         if (anchor == nullptr) return std::string_view::npos;
         const auto at = static_cast<std::size_t>(static_cast<const char*>(anchor) - base) - k;
-        if (std::memcmp(base + at, needle.data(), n) == 0) return at;
+        // The byte after the anchor (an end tag's first letter) tells most near misses apart
+        // without a call.
+        if ((n <= k + 1 || base[at + k + 1] == needle[k + 1]) && std::memcmp(base + at, needle.data(), n) == 0) {
+            return at;
+        }
         pos = at + 1;
         compared += n;
         if (compared > 2 * (pos - from) + 64) {

@@ -178,11 +178,19 @@ bool Encoder::StartElement(size_t& pos) {
 }
 
 bool Encoder::EndElement(size_t& pos) {
-    std::string_view name;
-    size_t end = 0;
-    if (!ParseEndTag(xml_, size_, pos, name, end)) return false;
     const Frame& top = stack_[depth_ - 1];
-    if (name != top.name) return false;
+    size_t end = 0;
+    const size_t nameAt = pos + 2;
+    const size_t n = top.name.size();
+    if (size_ - nameAt > n && xml_[nameAt + n] == '>' && std::memcmp(xml_ + nameAt, top.name.data(), n) == 0) {
+        // "</" + the open element's name + ">", as written almost always: the name cannot end
+        // earlier (it was scanned as a name when it opened).
+        end = nameAt + n + 1;
+    } else {
+        std::string_view name;
+        if (!ParseEndTag(xml_, size_, pos, name, end)) return false;
+        if (name != top.name) return false;
+    }
     FlushOpaque();
     if (body_.size() == top.contentStart) {
         // Nothing inside: the bare token, no END, whether written <X/> or <X></X>.

@@ -3,7 +3,6 @@
 #include "engine/probe_meter.h"
 
 #include <climits>
-#include <cstring>
 #include <string>
 #include <string_view>
 

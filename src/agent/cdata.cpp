@@ -89,14 +89,14 @@ void RestoreCDataBlocks(std::string& encoding, const std::vector<std::string>& b
 std::string PackCData(const unsigned char* data, int len, bool wide) {
     if (data == nullptr || len < 0) len = 0;
     const char* bytes = reinterpret_cast<const char*>(data);
-    std::string body;
-    if (!wide) {
-        body.assign(bytes, static_cast<std::size_t>(len));
-    } else {
+    std::string_view body(bytes, static_cast<std::size_t>(len));
+    std::string wideBody;
+    if (wide) {
         const void* zero = len > 0 ? std::memchr(bytes, 0, static_cast<std::size_t>(len)) : nullptr;
         const std::size_t textLen = zero ? static_cast<const char*>(zero) - bytes : static_cast<std::size_t>(len);
-        body = platform::Utf8ToUtf16le(bytes, textLen);
-        if (body.empty()) return {};
+        wideBody = platform::Utf8ToUtf16le(bytes, textLen);
+        if (wideBody.empty()) return {};
+        body = wideBody;
     }
     std::string out;
     out.reserve(model::CDataSize(body));

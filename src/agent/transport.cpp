@@ -235,11 +235,12 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
     if (v.opaquePatch) PatchOpaqueTerminators(buf, len);
 
     std::string text;        // what the session gets
-    std::string dumpText;    // what the text dump shows
+    std::string dumpText;    // what the text dump shows, unless dumpIsText
+    bool dumpIsText = false; // the text dump shows text itself
     bool rawCopy = false;
     if (m_nCodec == 1) {
         text = UpToZero(buf, static_cast<std::size_t>(len));
-        dumpText = v.dumpDecodedDevInf ? std::string() : text;
+        dumpIsText = !v.dumpDecodedDevInf;
     } else {
         unsigned char* decoded = nullptr;
         int decodedLen = 0;
@@ -249,23 +250,24 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
         if (v.narrowWide && m_bVDataWideChar) NarrowCDataSections(output);
         rawCopy = v.rawRead && m_bRawEncode;
         text = UpToZero(reinterpret_cast<const unsigned char*>(output.data()), output.size());
-        dumpText = text;
+        dumpIsText = true;
 
         // The phone's device information travels as an embedded WBXML document
         // in the Data of a ./devinf1x item; it is decoded on its own and kept,
-        // and the session sees "DEVICE_INFO" in its place.
-        std::string search = output;
-        if (!rawCopy) {
-            for (char& c : search) {
-                if (c == '\0') c = '\r';
-            }
-        } else {
-            search = text;
-        }
+        // and the session sees "DEVICE_INFO" in its place, in the text with its
+        // zero bytes read as carriage returns. The markers searched for hold
+        // neither byte, so the search runs on the output as it is.
+        const std::string& where = rawCopy ? text : output;
         bool is12 = false;
         std::size_t open = std::string::npos;
         std::size_t close = std::string::npos;
-        if (FindDevInfData(search, is12, open, close)) {
+        if (FindDevInfData(where, is12, open, close)) {
+            std::string search = where;
+            if (!rawCopy) {
+                for (char& c : search) {
+                    if (c == '\0') c = '\r';
+                }
+            }
             const std::size_t begin = open + 6;
             const int savedLang = m_nWBXMLLang;
             if (is12) m_nWBXMLLang = kDevInfLanguage12;
@@ -281,7 +283,10 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
                 SetNoSupportNumberOfChanged();
             }
             text = search.substr(0, begin) + "DEVICE_INFO" + search.substr(close);
-            dumpText = v.dumpDecodedDevInf ? search.substr(0, begin) + m_strDevInf + search.substr(close) : text;
+            if (v.dumpDecodedDevInf) {
+                dumpText = search.substr(0, begin) + m_strDevInf + search.substr(close);
+                dumpIsText = false;
+            }
         }
         if (rawCopy) {
             if (output.size() > static_cast<std::size_t>(space)) return 0;
@@ -303,7 +308,7 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
 
     if (dumping) {
         DumpBytes(env, v.readBin, number, received.data(), static_cast<int>(received.size()), CredentialSecrets(text));
-        DumpText(env, v.readTxt, number, v.dumpDecodedDevInf ? dumpText : text);
+        DumpText(env, v.readTxt, number, v.dumpDecodedDevInf && !dumpIsText ? dumpText : text);
         ++env.readDumps;
     }
     return 1;

@@ -98,9 +98,12 @@ int Initial::ReadHeader(Agent& a, CSyncMLEmtSyncHdr* header, CSyncMLEmtSyncML& r
     if (maxMsg != nullptr && *maxMsg != 0 && !a.m_bUserMaxMsgSize) {
         const int value = std::min(ToInt(maxMsg), kLargestPeerMsgSize);
         if (value > 0) {
-            a._ResetBuf();
             const int fixed = rules.fixedSizeReplaces ? a.m_nFixedMaxMsgSize : 0;
-            a.m_nMaxMsgSize = fixed != 0 ? fixed : value;
+            const int size = fixed != 0 ? fixed : value;
+            // The buffers are made anew for another size only: every message repeats the size,
+            // and a buffer kept is cleared as far as the last message wrote into it.
+            if (size != a.m_nMaxMsgSize) a._ResetBuf();
+            a.m_nMaxMsgSize = size;
         }
         if (CSyncMLEmtMeta* echo = out->CreateMeta()) echo->AddMetInf("MaxMsgSize", maxMsg);
     }

@@ -10,22 +10,30 @@
 //   start, then raised by each appended command's own generated length (the
 //   model writes a child's text unchanged into its parent's, so lengths add).
 // - With the XML codec that length is the wire size.
-// - With WBXML the encoding is never larger than the XML text plus
-//   kWbxmlSlack bytes: every construct of the converter shrinks (a tag becomes
-//   one token and an END; text becomes STR_I and a zero byte, two bytes more,
-//   against at least seven bytes of tags around it; a CDATA section becomes
-//   OPAQUE and at most five length bytes against twelve marker bytes; the
-//   declarations and namespace attributes are consumed; a string moves to the
-//   table only when that makes the document smaller). The only growth is the
-//   header: version, public id (two bytes), charset and the table length (at
-//   most five bytes). So while the XML length stays at most
-//   m_nMaxMsgSize - kWbxmlSlack the probe surely fits; past that the probe is
-//   generated and measured exactly with _CalMsgSize, as the plain algorithm
-//   does. tests/recipient/measure_test.cpp checks the bound and the decisions.
+// - With WBXML it keeps the exact encoded size the same way
+//   (wbxml::GrowingDocument): the probe's text is encoded once up to where
+//   the candidates go (the end of the probe's Sync), each candidate's text is
+//   encoded once where it goes, and the size adds the closing tags, the
+//   header and the string table's choice as the whole encoding would make
+//   them. Far below the limit even that is skipped: the encoding is never
+//   larger than the XML text plus kWbxmlSlack bytes (every construct of the
+//   converter shrinks: a tag becomes one token and an END; text becomes STR_I
+//   and a zero byte, two bytes more, against at least seven bytes of tags
+//   around it; a CDATA section becomes OPAQUE and at most five length bytes
+//   against twelve marker bytes; the declarations and namespace attributes
+//   are consumed; a string moves to the table only when that makes the
+//   document smaller; the only growth is the header: version, public id (two
+//   bytes), charset and the table length, at most five bytes).
+// - Whenever the growing size cannot be kept (text it cannot place, an
+//   encoding that fails), the probe is generated and measured whole with
+//   _CalMsgSize, as the plain algorithm does.
+// tests/recipient/measure_test.cpp checks the bound, the sizes and the
+// decisions against the whole-probe way.
 #pragma once
 
 #include "syncml/agent_recipient.h"
 #include "syncml/elements.h"
+#include "wbxml/encoder.h"
 
 namespace syncml::recipient {
 
@@ -42,9 +50,11 @@ inline constexpr int kWbxmlSlack = 16;
 
 class CSyncMLAgent_Recipient::ProbeMeter {
 public:
-    // reserved: bytes of the message that other datastores' commands take.
-    ProbeMeter(CSyncMLAgent_Recipient& agent, CSyncMLEmtSyncML& probe, int reserved = 0)
-        : m_agent(agent), m_probe(probe), m_reserved(reserved) {}
+    // container: the element of the probe the candidates are appended to, the
+    // last of the probe's elements. reserved: bytes of the message that other
+    // datastores' commands take.
+    ProbeMeter(CSyncMLAgent_Recipient& agent, CSyncMLEmtSyncML& probe, CSyncMLEmt& container, int reserved = 0)
+        : m_agent(agent), m_probe(probe), m_container(container), m_reserved(reserved) {}
 
     // Measures the probe as it stands (before the first candidate). False
     // when it cannot be generated.
@@ -58,9 +68,13 @@ public:
 private:
     bool _LinearExceeds();
     bool _ExactExceeds();
+    // Starts the growing WBXML size from the probe's text; false leaves it unusable.
+    bool _OpenGrowing(const char* xml, int length);
 
     CSyncMLAgent_Recipient& m_agent;
     CSyncMLEmtSyncML& m_probe;
+    CSyncMLEmt& m_container;
     long long m_xmlLength = 0;
+    syncml::wbxml::GrowingDocument m_wire;  // the probe's WBXML size (WBXML codec)
     int m_reserved = 0;
 };

@@ -60,7 +60,7 @@ int Cycle::ServerPhase(Agent& a, unsigned char* buf, int len, CSyncMLEmtSyncML& 
 
 int Cycle::SendNextBatch(Agent& a, CSyncMLEmtSyncML& probe, CSyncMLEmtSync* sync, CSyncMLEmtSync* probeSync,
                          CSyncMLEmtSyncBody* out, bool& done, AddAddressing addressing, int reservedBytes) {
-    Agent::ProbeMeter meter(a, probe, reservedBytes);
+    Agent::ProbeMeter meter(a, probe, *probeSync, reservedBytes);
     if (!meter.Start()) return 0;
     CSyncMLDB_CT* db = a.m_pCurDB;
     int sent = 0;

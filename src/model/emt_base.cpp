@@ -36,15 +36,38 @@ const char* CSyncMLEmt::_Generate(int& nLen) {
     }
 }
 
+namespace {
+
+// Puts "<" + tag + ">" (or "</" + tag + ">") as one piece: tags are short, and one append
+// costs less than three.
+void PutTag(SSyncMLXMLSink& sink, std::string_view tag, bool end) {
+    const std::size_t n = tag.size() + (end ? 3 : 2);
+    if (sink.out == nullptr) {
+        sink.size += n;
+        return;
+    }
+    char small[64];
+    if (n > sizeof small) {
+        sink.Put(end ? "</" : "<");
+        sink.Put(tag);
+        sink.Put(">");
+        return;
+    }
+    char* p = small;
+    *p++ = '<';
+    if (end) *p++ = '/';
+    std::memcpy(p, tag.data(), tag.size());
+    p[tag.size()] = '>';
+    sink.Put(std::string_view(small, n));
+}
+
+}  // namespace
+
 void CSyncMLEmt::_Emit(SSyncMLXMLSink& sink) {
     const std::string_view tag(m_pTag);
-    sink.Put("<");
-    sink.Put(tag);
-    sink.Put(">");
+    PutTag(sink, tag, false);
     _EmitContent(sink);
-    sink.Put("</");
-    sink.Put(tag);
-    sink.Put(">");
+    PutTag(sink, tag, true);
 }
 
 void CSyncMLEmt::_EmitChild(SSyncMLXMLSink& sink, CSyncMLEmt* child, bool always) {

@@ -13,11 +13,36 @@ namespace syncml::model {
 std::size_t Find(std::string_view hay, std::string_view needle, std::size_t from) {
     if (from > hay.size() || needle.size() > hay.size() - from) return std::string_view::npos;
     if (needle.empty()) return from;
-    // glibc's memmem is linear in the text whatever the needle, which keeps a long tag text
-    // from making the end-tag search quadratic.
-    const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data())
-               : std::string_view::npos;
+    const char* const base = hay.data();
+    const std::size_t n = needle.size();
+    const std::size_t last = hay.size() - n;  // the last place the needle may start
+    // The places of one byte of the needle, each compared whole: what the model searches for
+    // (end tags, CDATA markers) is rare in item data, which memchr skips quickly. The byte is
+    // the one after a leading '<' when there is one: in markup an end tag's '/' (or a
+    // section's '!') is half as frequent as '<'. The bytes compared are kept below twice the
+    // bytes passed: past that (many near misses) glibc's memmem takes over, which is linear in
+    // the text whatever the needle, so that a long tag text never makes the end-tag search
+    // quadratic.
+    const std::size_t k = n > 1 && needle[0] == '<' ? 1 : 0;
+    std::size_t pos = from;
+    std::size_t compared = 0;
+    while (pos <= last) {
+        const void* anchor = std::memchr(base + pos + k, needle[k], last - pos + 1);
+        if (anchor == nullptr) return std::string_view::npos;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(anchor) - base) - k;
+        // The byte after the anchor (an end tag's first letter) tells most near misses apart
+        // without a call.
+        if ((n <= k + 1 || base[at + k + 1] == needle[k + 1]) && std::memcmp(base + at, needle.data(), n) == 0) {
+            return at;
+        }
+        pos = at + 1;
+        compared += n;
+        if (compared > 2 * (pos - from) + 64) {
+            const void* hit = memmem(base + pos, hay.size() - pos, needle.data(), n);
+            return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
 }
 
 bool ChildScanner::Next(ChildElement& child) {

@@ -74,6 +74,7 @@ public:
         long long comparedDecisions = 0; // decisions made both ways
         int mismatches = 0;              // where the two ways (or the kept XML length) differed
         long long exactMeasurements = 0; // whole-probe generations made
+        long long comparedSizes = 0;     // growing WBXML sizes checked against the whole probe's
         int maxWireExcess = -1 << 30;    // largest (wire size - XML text length) measured
     };
     ProbeStats probe;

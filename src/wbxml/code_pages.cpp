@@ -54,13 +54,13 @@ struct Tables {
     uint8_t pages = 1;
 };
 
-inline uint32_t HashName(std::string_view name) {
+constexpr uint32_t HashName(std::string_view name) {
     uint32_t h = 2166136261u;
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
     return h;
 }
 
-void Add(Tables& t, uint8_t page, uint8_t token, std::string_view name) {
+constexpr void Add(Tables& t, uint8_t page, uint8_t token, std::string_view name) {
     if (name.empty()) return;
     t.names[page][token] = name;
     for (uint32_t i = HashName(name);; ++i) {
@@ -74,13 +74,13 @@ void Add(Tables& t, uint8_t page, uint8_t token, std::string_view name) {
 }
 
 template <size_t N>
-void AddPage(Tables& t, uint8_t page, const std::string_view (&names)[N], size_t count) {
+constexpr void AddPage(Tables& t, uint8_t page, const std::string_view (&names)[N], size_t count) {
     for (size_t i = 0; i < count && i < N; ++i) {
         Add(t, page, static_cast<uint8_t>(kFirstTagToken + i), names[i]);
     }
 }
 
-Tables Build(TagSet set) {
+constexpr Tables Build(TagSet set) {
     Tables t;
     switch (set) {
         case TagSet::SyncML11:
@@ -106,11 +106,11 @@ Tables Build(TagSet set) {
     return t;
 }
 
-const Tables& TablesOf(TagSet set) {
-    static const Tables tables[] = {Build(TagSet::SyncML11), Build(TagSet::SyncML12),
-                                    Build(TagSet::DevInf11), Build(TagSet::DevInf12)};
-    return tables[static_cast<size_t>(set)];
-}
+// Built by the compiler: no initialization (nor its guard) at run time.
+constexpr Tables kTables[] = {Build(TagSet::SyncML11), Build(TagSet::SyncML12), Build(TagSet::DevInf11),
+                              Build(TagSet::DevInf12)};
+
+const Tables& TablesOf(TagSet set) { return kTables[static_cast<size_t>(set)]; }
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +36,23 @@ public:
 
     // Encodes the element whose start tag begins at pos; pos ends after its end tag.
     bool EncodeTree(size_t& pos);
+    // Encodes the start tag at pos (of the root); pos ends after it.
+    bool EncodeStart(size_t& pos) { return StartElement(pos); }
+    // Encodes the markup (and text before it) from pos up to end inside the elements open now,
+    // none of which it may close; pos ends at end.
+    bool EncodeRun(size_t& pos, size_t end);
     // Writes header, string table and body to out.
     bool Assemble(ByteBuffer& out);
+    // The size Assemble would write after the elements open now are closed by the text of
+    // xml[pos, size) (end tags and empty elements, nothing that leaves a string, data or
+    // literal behind), the encoder's state left as it was. 0 when that text is not such.
+    size_t SizeClosedBy(const uint8_t* xml, size_t size, size_t pos);
+    // Further input comes from xml[0, size).
+    void Rebase(const uint8_t* xml, size_t size) {
+        xml_ = xml;
+        size_ = size;
+    }
+    int depth() const { return depth_; }
 
 private:
     struct Frame {
@@ -45,6 +62,9 @@ private:
         bool isData;          // SyncML <Data>: a <DevInf> inside is an embedded document
     };
 
+    // Encodes the text from pos to the next markup (before end) and that markup, which may close
+    // only elements deeper than floor.
+    bool Step(size_t& pos, size_t end, int floor);
     bool StartElement(size_t& pos);
     bool EndElement(size_t& pos);
     bool Text(size_t begin, size_t end);
@@ -54,7 +74,10 @@ private:
     // Opaque data (CDATA sections, embedded documents) with nothing written between them is one
     // piece of data: it is collected and written as one OPAQUE before the next token.
     void AddOpaque(std::basic_string_view<uint8_t> bytes);
-    void FlushOpaque();
+    void FlushOpaque() {
+        if (havePending_) WritePending();
+    }
+    void WritePending();
 
     const uint8_t* xml_;
     size_t size_;
@@ -80,32 +103,42 @@ private:
 bool Encoder::EncodeTree(size_t& pos) {
     if (!StartElement(pos)) return false;
     while (depth_ > 0) {
-        const void* lt = std::memchr(xml_ + pos, '<', size_ - pos);
-        if (lt == nullptr) return false;  // an element is still open
-        const auto next = static_cast<size_t>(static_cast<const uint8_t*>(lt) - xml_);
-        if (next > pos && !Text(pos, next)) return false;
-        pos = next;
-        if (next + 1 >= size_) return false;
-        const uint8_t c = xml_[next + 1];
-        if (c == '/') {
-            if (!EndElement(pos)) return false;
-        } else if (c == '!') {
-            if (StartsWith(xml_, size_, pos, kCDataOpen)) {
-                if (!CData(pos)) return false;
-            } else if (StartsWith(xml_, size_, pos, "<!--")) {
-                const size_t close = FindBytes(xml_, size_, pos + 4, "-->");
-                if (close == size_) return false;
-                pos = close + 3;
-            } else {
-                return false;
-            }
-        } else if (c == '?') {
-            return false;  // processing instructions are not part of SyncML
-        } else if (!StartElement(pos)) {
-            return false;
-        }
+        if (!Step(pos, size_, 0)) return false;
     }
     return !body_.failed() && !tooLarge_;
+}
+
+bool Encoder::EncodeRun(size_t& pos, size_t end) {
+    const int floor = depth_;
+    while (pos < end) {
+        if (!Step(pos, end, floor)) return false;
+    }
+    return pos == end && !body_.failed() && !tooLarge_;
+}
+
+bool Encoder::Step(size_t& pos, size_t end, int floor) {
+    const void* lt = std::memchr(xml_ + pos, '<', end - pos);
+    if (lt == nullptr) return false;  // an element is still open
+    const auto next = static_cast<size_t>(static_cast<const uint8_t*>(lt) - xml_);
+    if (next > pos && !Text(pos, next)) return false;
+    pos = next;
+    if (next + 1 >= size_) return false;
+    const uint8_t c = xml_[next + 1];
+    if (c == '/') {
+        return depth_ > floor && EndElement(pos);
+    }
+    if (c == '!') {
+        if (StartsWith(xml_, size_, pos, kCDataOpen)) return CData(pos);
+        if (StartsWith(xml_, size_, pos, "<!--")) {
+            const size_t close = FindBytes(xml_, size_, pos + 4, "-->");
+            if (close == size_) return false;
+            pos = close + 3;
+            return true;
+        }
+        return false;
+    }
+    if (c == '?') return false;  // processing instructions are not part of SyncML
+    return StartElement(pos);
 }
 
 bool Encoder::StartElement(size_t& pos) {
@@ -145,11 +178,19 @@ bool Encoder::StartElement(size_t& pos) {
 }
 
 bool Encoder::EndElement(size_t& pos) {
-    std::string_view name;
-    size_t end = 0;
-    if (!ParseEndTag(xml_, size_, pos, name, end)) return false;
     const Frame& top = stack_[depth_ - 1];
-    if (name != top.name) return false;
+    size_t end = 0;
+    const size_t nameAt = pos + 2;
+    const size_t n = top.name.size();
+    if (size_ - nameAt > n && xml_[nameAt + n] == '>' && std::memcmp(xml_ + nameAt, top.name.data(), n) == 0) {
+        // "</" + the open element's name + ">", as written almost always: the name cannot end
+        // earlier (it was scanned as a name when it opened).
+        end = nameAt + n + 1;
+    } else {
+        std::string_view name;
+        if (!ParseEndTag(xml_, size_, pos, name, end)) return false;
+        if (name != top.name) return false;
+    }
     FlushOpaque();
     if (body_.size() == top.contentStart) {
         // Nothing inside: the bare token, no END, whether written <X/> or <X></X>.
@@ -215,8 +256,7 @@ void Encoder::AddOpaque(std::basic_string_view<uint8_t> bytes) {
     havePending_ = true;
 }
 
-void Encoder::FlushOpaque() {
-    if (!havePending_) return;
+void Encoder::WritePending() {
     havePending_ = false;
     if (pendingSize_ > 0xFFFFFFFFu) {
         tooLarge_ = true;
@@ -265,11 +305,61 @@ bool Encoder::Assemble(ByteBuffer& out) {
     return !out.failed();
 }
 
-}  // namespace
+size_t Encoder::SizeClosedBy(const uint8_t* xml, size_t size, size_t pos) {
+    if (havePending_ || body_.failed() || tooLarge_) return 0;
+    // The state the closing text changes, to put back afterwards.
+    const uint8_t* const savedXml = xml_;
+    const size_t savedSize = size_;
+    const uint8_t savedPage = page_;
+    const size_t savedStringEnd = stringEnd_;
+    const bool savedLastRecorded = lastRecorded_;
+    const int savedDepth = depth_;
+    const size_t savedBody = body_.size();
+    const size_t savedTable = table_.bytes().size();
+    const size_t savedStrings = table_.recorded();
+    Frame frames[kMaxDepth];
+    uint8_t tagBytes[kMaxDepth];
+    for (int i = 0; i < depth_; ++i) {
+        frames[i] = stack_[i];
+        tagBytes[i] = body_.data()[stack_[i].tagPos];
+    }
+    Rebase(xml, size);
+    bool ok = true;
+    while (ok && depth_ > 0) ok = Step(pos, size, 0);
+    ok = ok && SkipMisc(xml, size, pos) && pos == size && !havePending_ && !body_.failed() && !tooLarge_ &&
+         table_.bytes().size() == savedTable && table_.recorded() == savedStrings;
+    size_t result = 0;
+    if (ok) {
+        uint64_t tableSize = 0;
+        int64_t bodyChange = 0;
+        if (options_.useStringTable) table_.ChosenSizes(tableSize, bodyChange);
+        else tableSize = table_.bytes().size();
+        const uint32_t publicId = PublicIdOf(language_);
+        if (tableSize <= 0xFFFFFFFFu) {
+            result = 1 + MbUInt32Size(publicId) + (publicId == kPublicIdLiteral ? MbUInt32Size(fpiOffset_) : 0) +
+                     MbUInt32Size(kCharsetUtf8) + MbUInt32Size(static_cast<uint32_t>(tableSize)) + tableSize +
+                     static_cast<size_t>(static_cast<int64_t>(body_.size()) + bodyChange);
+        }
+    }
+    // Back to the state before the closing text.
+    body_.Truncate(savedBody);
+    for (int i = 0; i < savedDepth; ++i) {
+        stack_[i] = frames[i];
+        body_.data()[stack_[i].tagPos] = tagBytes[i];
+    }
+    depth_ = savedDepth;
+    page_ = savedPage;
+    stringEnd_ = savedStringEnd;
+    lastRecorded_ = savedLastRecorded;
+    Rebase(savedXml, savedSize);
+    return result;
+}
 
-bool EncodeDocument(const uint8_t* xml, size_t size, const EncodeOptions& options, ByteBuffer& out) {
+// The prologue of a document (BOM, declarations, DOCTYPE) and its root start tag at pos: the
+// language, and pos at the root.
+bool OpenDocument(const uint8_t* xml, size_t size, size_t& pos, std::optional<Language>& language) {
     if (xml == nullptr || size == 0) return false;
-    size_t pos = StartsWith(xml, size, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    pos = StartsWith(xml, size, 0, "\xEF\xBB\xBF") ? 3 : 0;
     std::string_view fpi;
     bool seenDoctype = false;
     for (;;) {
@@ -292,12 +382,92 @@ bool EncodeDocument(const uint8_t* xml, size_t size, const EncodeOptions& option
     }
     StartTag root;
     if (!ParseStartTag(xml, size, pos, root)) return false;
-    const std::optional<Language> language = DetectLanguage(xml, size, fpi, root);
-    if (!language) return false;
+    language = DetectLanguage(xml, size, fpi, root);
+    return language.has_value();
+}
+
+}  // namespace
+
+bool EncodeDocument(const uint8_t* xml, size_t size, const EncodeOptions& options, ByteBuffer& out) {
+    size_t pos = 0;
+    std::optional<Language> language;
+    if (!OpenDocument(xml, size, pos, language)) return false;
     Encoder encoder(xml, size, options, *language, 0);
     if (!encoder.EncodeTree(pos)) return false;
     if (!SkipMisc(xml, size, pos) || pos != size) return false;
     return encoder.Assemble(out);
+}
+
+struct GrowingDocument::State {
+    std::string document;            // the opening text and, after it, the closing text
+    size_t insertAt = 0;
+    std::deque<std::string> pieces;  // inserted text: the string table and data refer to it
+    std::optional<Encoder> encoder;
+};
+
+GrowingDocument::GrowingDocument() = default;
+GrowingDocument::~GrowingDocument() = default;
+
+bool GrowingDocument::Open(std::string_view xml, size_t insertAt, const EncodeOptions& options) {
+    state_.reset();
+    if (insertAt == 0 || insertAt >= xml.size() || xml[insertAt - 1] != '>' || xml[insertAt] != '<') return false;
+    try {
+        auto state = std::make_unique<State>();
+        state->document.assign(xml);
+        state->insertAt = insertAt;
+        const auto* text = reinterpret_cast<const uint8_t*>(state->document.data());
+        const size_t size = state->document.size();
+        size_t pos = 0;
+        std::optional<Language> language;
+        if (!OpenDocument(text, size, pos, language)) return false;
+        Encoder& encoder = state->encoder.emplace(text, size, options, *language, 0);
+        // The root's start tag, then everything up to the insertion point inside the root.
+        if (!encoder.EncodeStart(pos) || encoder.depth() != 1) return false;
+        if (pos > insertAt || !encoder.EncodeRun(pos, insertAt) || encoder.depth() < 1) return false;
+        state_ = std::move(state);
+        if (Size() == 0) {
+            state_.reset();
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        state_.reset();
+        return false;
+    }
+}
+
+bool GrowingDocument::Insert(std::string_view elements) {
+    if (!state_) return false;
+    if (elements.size() < 2 || elements.front() != '<' || elements.back() != '>') {
+        state_.reset();
+        return false;
+    }
+    try {
+        const std::string& piece = state_->pieces.emplace_back(elements);
+        Encoder& encoder = *state_->encoder;
+        encoder.Rebase(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+        size_t pos = 0;
+        const int depth = encoder.depth();
+        if (!encoder.EncodeRun(pos, piece.size()) || encoder.depth() != depth) state_.reset();
+    } catch (const std::bad_alloc&) {
+        state_.reset();
+    }
+    return state_ != nullptr;
+}
+
+void GrowingDocument::Abandon() { state_.reset(); }
+
+size_t GrowingDocument::Size() {
+    if (!state_) return 0;
+    try {
+        const size_t size = state_->encoder->SizeClosedBy(reinterpret_cast<const uint8_t*>(state_->document.data()),
+                                                          state_->document.size(), state_->insertAt);
+        if (size == 0) state_.reset();
+        return size;
+    } catch (const std::bad_alloc&) {
+        state_.reset();
+        return 0;
+    }
 }
 
 }  // namespace syncml::wbxml

@@ -1,6 +1,7 @@
 // String index (hash map of string views) and the encoder's string-table choice and rewrite.
 #include "wbxml/string_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wbxml/wbxml_format.h"
@@ -78,7 +79,10 @@ void StringTable::RecordString(std::string_view s, size_t bodyOffset) {
     bool isNew = false;
     const uint32_t entry = strings_.FindOrAdd(s, isNew);
     if (isNew) counts_.push_back(0);
-    ++counts_[entry];
+    // Only strings that repeat can move to the table; the choice looks at them alone.
+    if (++counts_[entry] == 2 && !std::binary_search(repeated_.begin(), repeated_.end(), entry)) {
+        repeated_.insert(std::upper_bound(repeated_.begin(), repeated_.end(), entry), entry);
+    }
     occurrences_.push_back(Occurrence{bodyOffset, entry});
 }
 
@@ -88,22 +92,42 @@ void StringTable::ForgetLastString() {
     occurrences_.pop_back();
 }
 
-void StringTable::Choose() {
-    offsets_.assign(strings_.size(), -1);
-    for (uint32_t e = 0; e < strings_.size(); ++e) {
+template <class Chosen>
+void StringTable::ForEachChosen(Chosen&& chosen) const {
+    uint64_t offset = table_.size();
+    for (const uint32_t e : repeated_) {
         const uint64_t count = counts_[e];
         if (count < 2) continue;
         const uint64_t len = strings_.At(e).size();
-        const uint64_t offset = table_.size();
         if (offset > 0xFFFFFFFFu - len - 1) break;
         // Inline: STR_I, the bytes, a zero each time. Table: the bytes and a zero once, then
         // STR_T and the offset each time.
         const uint64_t inlineCost = count * (len + 2);
         const uint64_t tableCost = len + 1 + count * (1 + MbUInt32Size(static_cast<uint32_t>(offset)));
         if (tableCost >= inlineCost) continue;
+        chosen(e, offset);
+        offset += len + 1;
+    }
+}
+
+void StringTable::Choose() {
+    offsets_.assign(strings_.size(), -1);
+    ForEachChosen([this](uint32_t e, uint64_t) {
         offsets_[e] = AddRaw(strings_.At(e));
         anyChosen_ = true;
-    }
+    });
+}
+
+void StringTable::ChosenSizes(uint64_t& tableSize, int64_t& bodyChange) const {
+    tableSize = table_.size();
+    bodyChange = 0;
+    ForEachChosen([&](uint32_t e, uint64_t offset) {
+        const auto count = static_cast<int64_t>(counts_[e]);
+        const auto len = static_cast<int64_t>(strings_.At(e).size());
+        const auto reference = static_cast<int64_t>(MbUInt32Size(static_cast<uint32_t>(offset)));
+        tableSize = offset + static_cast<uint64_t>(len) + 1;
+        bodyChange += count * (1 + reference) - count * (len + 2);
+    });
 }
 
 void StringTable::WriteBody(const ByteBuffer& body, ByteBuffer& out) const {

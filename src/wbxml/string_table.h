@@ -40,9 +40,14 @@ public:
     void RecordString(std::string_view s, size_t bodyOffset);
     // Withdraws the most recent RecordString (its string grew and stays inline).
     void ForgetLastString();
+    // How many strings are recorded.
+    size_t recorded() const { return occurrences_.size(); }
 
     // Chooses the repeated strings that shrink the document and appends them to the table.
     void Choose();
+    // What Choose() would do, without doing it: the table size after it, and how much the
+    // rewrite of the chosen strings' occurrences changes the body (never positive).
+    void ChosenSizes(uint64_t& tableSize, int64_t& bodyChange) const;
     // The table bytes (valid after Choose()).
     const ByteBuffer& bytes() const { return table_; }
     // Appends body to out, with every occurrence of a chosen string as STR_T.
@@ -54,11 +59,17 @@ private:
         uint32_t entry;
     };
 
+    // Calls chosen(entry, offset) for each string that pays for itself in the table, in table
+    // order, offset being its table offset.
+    template <class Chosen>
+    void ForEachChosen(Chosen&& chosen) const;
+
     ByteBuffer table_;
     StringIndex literals_;
     std::vector<uint32_t> literalOffsets_;
     StringIndex strings_;
     std::vector<uint32_t> counts_;
+    std::vector<uint32_t> repeated_;  // entries that were ever recorded twice, ascending
     std::vector<int64_t> offsets_;  // table offset of a chosen string, else -1
     std::vector<Occurrence> occurrences_;
     bool anyChosen_ = false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "model/scanner.h"
@@ -180,6 +181,27 @@ TEST(FindBytes, Cases) {
     EXPECT_EQ(FindBytes("abc", -1, "a", 1), nullptr);
     // The length bounds the search even when the text goes on.
     EXPECT_EQ(FindBytes("abc", 2, "c", 1), nullptr);
+}
+
+// Find looks at the places of the needle's first byte and hands over to memmem after many near
+// misses: both ways, from any start, it finds what a plain search finds.
+TEST(Find, AsAPlainSearchFromAnyStart) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        // Texts of few letters, so that near misses abound; long needles now and then.
+        const int alphabet = 2 + static_cast<int>(rng() % 3);
+        std::string hay(rng() % (round % 10 == 0 ? 5000 : 200), 'a');
+        for (char& c : hay) c = static_cast<char>('a' + rng() % alphabet);
+        std::string needle(1 + rng() % (round % 7 == 0 ? 300 : 8), 'a');
+        for (char& c : needle) c = static_cast<char>('a' + rng() % alphabet);
+        if (rng() % 3 == 0 && hay.size() > needle.size()) hay.replace(hay.size() - needle.size(), needle.size(), needle);
+        const std::size_t from = hay.empty() ? 0 : rng() % (hay.size() + 2);
+        const std::size_t expected = from > hay.size() ? std::string_view::npos : std::string_view(hay).find(needle, from);
+        ASSERT_EQ(syncml::model::Find(hay, needle, from), expected) << hay << " / " << needle << " from " << from;
+    }
+    // The worst case of first-byte matches: every place but the last is a near miss.
+    const std::string hay = std::string(100000, 'a') + "b";
+    EXPECT_EQ(syncml::model::Find(hay, std::string(500, 'a') + "b"), 100000u - 500u);
 }
 
 char* NewBuffer(const std::string& text) {

@@ -1,6 +1,7 @@
 // The linear measuring of server-phase messages: the WBXML size bound it
-// relies on, and stop points identical to regenerating and measuring the
-// whole probe for every candidate (both codecs, randomized lists and limits).
+// relies on, and sizes and stop points identical to regenerating and
+// measuring the whole probe for every candidate (both codecs, randomized
+// lists and limits).
 #include <memory>
 #include <random>
 #include <string>
@@ -191,6 +192,7 @@ class SameStopPoints : public ::testing::TestWithParam<bool> {};
 TEST_P(SameStopPoints, AsMeasuringTheWholeProbeForEveryCandidate) {
     Probe().mismatches = 0;
     Probe().comparedDecisions = 0;
+    Probe().comparedSizes = 0;
     int messages = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) messages += RunRandomSession(seed, GetParam());
     EXPECT_EQ(Probe().mismatches, 0);
@@ -198,6 +200,8 @@ TEST_P(SameStopPoints, AsMeasuringTheWholeProbeForEveryCandidate) {
     EXPECT_GT(messages, 300);
     if (GetParam()) {
         EXPECT_LE(Probe().maxWireExcess, rc::kWbxmlSlack);
+        // The growing WBXML size was kept and equal to the whole probe's encoding.
+        EXPECT_GT(Probe().comparedSizes, 1000);
     }
 }
 

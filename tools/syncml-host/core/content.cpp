@@ -93,10 +93,11 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::str
     return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+int WriteTempFile(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& temp,
+                  std::string& error) {
     std::string tempName(".");
     tempName.append(path.filename().string()).append(".tmp");
-    std::filesystem::path temp = path.parent_path() / tempName;
+    temp = path.parent_path() / tempName;
     struct stat old {};
     const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 0600) : 0600;
     constexpr int kFresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -109,7 +110,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     if (fd < 0) {
         error = "cannot create " + temp.string() + ": " + std::strerror(errno);
-        return false;
+        return -1;
     }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -120,11 +121,18 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
             error = "cannot write " + temp.string() + ": " + std::strerror(errno);
             ::close(fd);
             ::unlink(temp.c_str());
-            return false;
+            return -1;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    return fd;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+    std::filesystem::path temp;
+    const int fd = WriteTempFile(path, bytes, temp, error);
+    if (fd < 0) return false;
     bool synced = ::fsync(fd) == 0;
     bool closed = ::close(fd) == 0;
     if (!synced || !closed) {

@@ -48,6 +48,13 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::str
 // one-line reason in `error` (the old file, if any, is then unchanged).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
+// The first half of WriteFileAtomically: creates "<folder>/.<name>.tmp" as it
+// does and writes the bytes to it, without flushing. The open descriptor, with
+// the temporary file's path in `temp`; -1 with a one-line reason in `error`
+// (no temporary file is then left).
+int WriteTempFile(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& temp,
+                  std::string& error);
+
 // Creates a folder and the missing ones above it, each 0700 whatever the
 // umask (folders that exist keep their mode). false with `ec` set.
 bool MakePrivateFolders(const std::filesystem::path& folder, std::error_code& ec);

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/file_batch.h"
 #include "core/safe_name.h"
 #include "core/store_items.h"
 #include "syncml/store.h"
@@ -21,7 +22,7 @@ std::string Stem(const std::string& file) {
 // The state of one FinishSession run: the links made so far and the names taken.
 class Finisher {
 public:
-    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report) {
+    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report), batch_(plan.folder) {
         for (const auto& f : plan.files) taken_.insert(f.name);
         for (const auto& name : plan.indexedFiles) taken_.insert(name);
         for (const auto& p : plan.items) planned_.insert(p.file);
@@ -33,13 +34,15 @@ public:
         return FileContentHash(*plan_.datastore, content) == hash;
     }
 
+    // Stages the file; it is put in place by Commit, together with the others.
     bool Write(const std::string& name, const std::string& content, std::string& error) {
-        std::error_code ec;
-        MakePrivateFolders(plan_.folder, ec);
-        if (!WriteFileAtomically(plan_.folder / name, content, error)) return false;
+        if (!batch_.Stage(name, content, error)) return false;
         report_.written.push_back(name);
         return true;
     }
+
+    // Puts the written files in place (with one flush for them all).
+    bool Commit(std::string& error) { return batch_.Commit(error); }
 
     std::string NewName(const std::string& stemSource) {
         return NewFileName(plan_.folder, stemSource, plan_.datastore->newExtension, taken_);
@@ -91,13 +94,13 @@ private:
     std::set<std::string> linked_;
     std::set<std::string> planned_;
     std::vector<IndexEntry> entries_;
+    FileBatch batch_;
 };
 
-}  // namespace
-
-bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
-                   std::string& error) {
-    report = {};
+// Links the store's items to files, writing, matching and removing files as
+// FinishSession says; the written files are staged in `fin`.
+bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finisher& fin, FinishReport& report,
+                 std::string& error) {
     // A slow sync or a refresh from the PC says nothing about the phone's
     // deletions; after a refresh from the phone the folder holds the phone's
     // items only; after a one-way sync from the phone the PC's changes were
@@ -105,7 +108,6 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
     const bool phoneDeletes = mode != kModeSlow && mode != kModeRefreshFromPc;
     const bool phoneOnly = mode == kModeRefreshFromPhone;
     const bool pcChangesHeld = mode == kModeOneWayFromPhone;
-    Finisher fin(plan, report);
     const std::vector<StoreItem> items = SyncedItems(store, *plan.datastore);
     std::map<int, const PlannedItem*> planned;
     for (const auto& p : plan.items) planned[p.handle] = &p;
@@ -210,6 +212,25 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
             if (report.removed.size() != before) continue;
         }
         report.pending.push_back(f.name);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
+                   std::string& error) {
+    report = {};
+    Finisher fin(plan, report);
+    const bool finished = FinishFiles(store, plan, mode, fin, report, error);
+    // What was written before a failure is put in place as well, as when
+    // each file was written on its own.
+    std::string commitError;
+    const bool committed = fin.Commit(commitError);
+    if (!finished) return false;
+    if (!committed) {
+        error = commitError;
+        return false;
     }
 
     FolderIndex index;

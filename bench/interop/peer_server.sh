@@ -124,6 +124,21 @@ client_sync() {
   fi
 }
 
+# The CPU seconds of the process trees under the pids once they are idle: a server may go
+# on working after its last answer (writing what it received), which belongs to the sync
+# just run. Idle: no CPU used for half a second (at most a minute is waited).
+settled_cpu() {
+  local a b try
+  b=$(tree_cpu "$@")
+  for try in $(seq 1 120); do
+    sleep 0.5
+    a=$b
+    b=$(tree_cpu "$@")
+    [ "$a" = "$b" ] && break
+  done
+  echo "$b"
+}
+
 # Changes the NOTE of the first $2 cards of folder $1.
 change_cards() {
   local i f
@@ -152,14 +167,14 @@ measure() {
   fi
   make_client "$dir/home" "$dir/client" "$url"
   local rc=0
-  before=$(tree_cpu $pids)
+  before=$(settled_cpu $pids)
   client_sync "$dir/home" "$dir/client" "$url" slow "$dir/slow.log" "$n" 0 || rc=1
-  slow=$(awk -v a="$(tree_cpu $pids)" -v b="$before" 'BEGIN {printf "%.3f", a - b}')
+  slow=$(awk -v a="$(settled_cpu $pids)" -v b="$before" 'BEGIN {printf "%.3f", a - b}')
   if [ "$rc" = 0 ]; then
     change_cards "$dir/client" "$changes"
     before=$(tree_cpu $pids)
     client_sync "$dir/home" "$dir/client" "$url" "" "$dir/incremental.log" 0 "$changes" || rc=1
-    inc=$(awk -v a="$(tree_cpu $pids)" -v b="$before" 'BEGIN {printf "%.3f", a - b}')
+    inc=$(awk -v a="$(settled_cpu $pids)" -v b="$before" 'BEGIN {printf "%.3f", a - b}')
   fi
   if [ "$who" = ours ]; then stop_server; else stop_peer; fi
   [ "$rc" = 0 ] || { tail -n 20 "$dir/server.log" >&2; return 1; }

@@ -49,13 +49,21 @@ bool ParseHashText(std::string_view text, ContentHash& hash) {
     return true;
 }
 
-std::string ItemContent(const DatastoreInfo& datastore, std::string_view data) {
+std::string_view ItemContentView(const DatastoreInfo& datastore, std::string_view data) {
     if (!datastore.binary && !data.empty() && data.back() == '\0') data.remove_suffix(1);
-    return std::string(data);
+    return data;
+}
+
+std::string ItemContent(const DatastoreInfo& datastore, std::string_view data) {
+    return std::string(ItemContentView(datastore, data));
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    // Reading leaves the access time alone (no inode write per file read);
+    // only the file's owner may ask for that, anyone else reads as usual.
+    const int flags = O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    int fd = ::open(path.c_str(), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         error = "cannot open " + path.string() + ": " + std::strerror(errno);
         return false;

@@ -31,6 +31,8 @@ bool ParseHashText(std::string_view text, ContentHash& hash);
 // trailing zero is dropped so that files stay clean text. Binary items are
 // kept as they are.
 std::string ItemContent(const DatastoreInfo& datastore, std::string_view data);
+// The same bytes as ItemContent, as a view into `data` (no copy).
+std::string_view ItemContentView(const DatastoreInfo& datastore, std::string_view data);
 
 // Files larger than this are not taken as items (the store counts in int).
 constexpr std::uintmax_t kMaxItemFileSize = 64u * 1024 * 1024;

@@ -11,8 +11,12 @@ namespace {
 
 // Enters the folder's changes against a trusted index.
 void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderScan& scan, SessionPlan& plan) {
+    // The indexed items the store holds in step with the phone, asked by
+    // their handles before anything is entered.
     std::set<int> inStore;
-    for (const auto& item : SyncedItems(store, *plan.datastore)) inStore.insert(item.handle);
+    for (const auto& e : index.entries) {
+        if (store.IsSuccessAdd(e.handle) == 1) inStore.insert(e.handle);
+    }
     std::map<std::string, const IndexEntry*> byFile;
     for (const auto& e : index.entries) byFile[e.file] = &e;
     auto linkedInStore = [&](const std::string& name) -> const IndexEntry* {

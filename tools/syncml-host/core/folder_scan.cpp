@@ -36,7 +36,7 @@ bool HasExtension(const std::string& name, const char* extension) {
 }  // namespace
 
 ContentHash FileContentHash(const DatastoreInfo& datastore, std::string_view content) {
-    return HashContent(ItemContent(datastore, content));
+    return HashContent(ItemContentView(datastore, content));
 }
 
 std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, const DatastoreInfo& datastore) {

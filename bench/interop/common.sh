@@ -45,6 +45,7 @@ tree_cpu() {
 # output in $2; sets server_pid and port.
 start_server() {
   local data=$1 log=$2 try
+  : >"$log"  # there before the server's own redirection, which its process makes
   "$host" serve --data "$data" --port 0 --bind 127.0.0.1 ${profile:+--profile "$profile"} --timeout 120 2>"$log" &
   server_pid=$!
   for try in $(seq 1 100); do

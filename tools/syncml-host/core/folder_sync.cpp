@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <system_error>
 
 #include "core/file_batch.h"
@@ -23,6 +24,9 @@ std::string Stem(const std::string& file) {
 class Finisher {
 public:
     Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report), batch_(plan.folder) {
+        taken_.reserve(plan.files.size() + plan.indexedFiles.size());
+        linked_.reserve(plan.files.size());
+        planned_.reserve(plan.items.size());
         for (const auto& f : plan.files) taken_.insert(f.name);
         for (const auto& name : plan.indexedFiles) taken_.insert(name);
         for (const auto& p : plan.items) planned_.insert(p.file);
@@ -90,9 +94,9 @@ public:
 private:
     const SessionPlan& plan_;
     FinishReport& report_;
-    std::set<std::string> taken_;
-    std::set<std::string> linked_;
-    std::set<std::string> planned_;
+    std::unordered_set<std::string> taken_;
+    std::unordered_set<std::string> linked_;
+    std::unordered_set<std::string> planned_;
     std::vector<IndexEntry> entries_;
     FileBatch batch_;
 };
@@ -109,9 +113,9 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
     const bool phoneOnly = mode == kModeRefreshFromPhone;
     const bool pcChangesHeld = mode == kModeOneWayFromPhone;
     const std::vector<StoreItem> items = SyncedItems(store, *plan.datastore);
-    std::map<int, const PlannedItem*> planned;
+    std::unordered_map<int, const PlannedItem*> planned;
     for (const auto& p : plan.items) planned[p.handle] = &p;
-    std::set<int> present;
+    std::unordered_set<int> present;
     std::vector<const StoreItem*> unknown;
 
     // Pass 1: items the PC knew before the session.
@@ -203,7 +207,7 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
 
     // Every file left unlinked is sent as a new item by the next session
     // (after a refresh from the phone it is removed, unless changed meanwhile).
-    std::set<std::string> removed(report.removed.begin(), report.removed.end());
+    std::unordered_set<std::string> removed(report.removed.begin(), report.removed.end());
     for (const auto& f : plan.files) {
         if (fin.IsLinked(f.name) || removed.count(f.name)) continue;
         if (phoneOnly && fin.IsUnplanned(f.name)) {
@@ -239,7 +243,7 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
     // A file as it was scanned keeps its time in the index (the next scan
     // need not read it); one written now is read again next time.
     // plan.files is sorted by name (ScanFolder).
-    const std::set<std::string> written(report.written.begin(), report.written.end());
+    const std::unordered_set<std::string> written(report.written.begin(), report.written.end());
     for (auto& e : index.entries) {
         if (written.count(e.file)) continue;
         const auto it = std::lower_bound(plan.files.begin(), plan.files.end(), e.file,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,47 +59,77 @@ std::string ItemContent(const DatastoreInfo& datastore, std::string_view data) {
     return std::string(ItemContentView(datastore, data));
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks) {
-    // Reading leaves the access time alone (no inode write per file read);
-    // only the file's owner may ask for that, anyone else reads as usual.
+namespace {
+
+// Opens `name` relative to the folder descriptor `dir` (AT_FDCWD: as a path),
+// leaving the access time alone (no inode write per file read); only the
+// file's owner may ask for that, anyone else reads as usual.
+int OpenForReading(int dir, const char* name, bool followLinks) {
     const int flags = O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
-    int fd = ::open(path.c_str(), flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
+    int fd = ::openat(dir, name, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(dir, name, flags);
+    return fd;
+}
+
+// Reads the open file `fd` (closed here); `shown` names it in messages.
+template <typename Shown>
+bool ReadOpened(int fd, const Shown& shown, std::string& out, std::string& error) {
     if (fd < 0) {
-        error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        const int why = errno;
+        error = "cannot open " + shown() + ": " + std::strerror(why);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = path.string() + " is not a regular file";
+        error = shown() + " is not a regular file";
         return false;
     }
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxItemFileSize) {
         ::close(fd);
-        error = path.string() + " is larger than " + std::to_string(kMaxItemFileSize) + " bytes";
+        error = shown() + " is larger than " + std::to_string(kMaxItemFileSize) + " bytes";
         return false;
     }
-    out.clear();
-    char buf[65536];
+    // Read straight into `out`, sized for the file and one byte more to see it end.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t have = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == out.size()) {
+            if (out.size() > kMaxItemFileSize) {
+                ::close(fd);
+                error = shown() + " grew past " + std::to_string(kMaxItemFileSize) + " bytes while read";
+                out.clear();
+                return false;
+            }
+            out.resize(std::min<std::size_t>(out.size() * 2, kMaxItemFileSize + 1));
+        }
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = "cannot read " + path.string() + ": " + std::strerror(errno);
+            const int why = errno;
+            error = "cannot read " + shown() + ": " + std::strerror(why);
             ::close(fd);
+            out.clear();
             return false;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > kMaxItemFileSize) {
-            ::close(fd);
-            error = path.string() + " grew past " + std::to_string(kMaxItemFileSize) + " bytes while read";
-            return false;
-        }
+        have += static_cast<std::size_t>(n);
     }
+    out.resize(have);
     ::close(fd);
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks) {
+    return ReadOpened(OpenForReading(AT_FDCWD, path.c_str(), followLinks), [&] { return path.string(); }, out, error);
+}
+
+bool ReadFileIn(int folderFd, const std::filesystem::path& folder, const std::string& name, std::string& out,
+                std::string& error) {
+    return ReadOpened(OpenForReading(folderFd, name.c_str(), false), [&] { return (folder / name).string(); }, out,
+                      error);
 }
 
 int WriteTempFile(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& temp,

@@ -40,6 +40,10 @@ constexpr std::uintmax_t kMaxItemFileSize = 64u * 1024 * 1024;
 // Reads a whole regular file of at most kMaxItemFileSize bytes. A symbolic
 // link is refused unless followLinks. false with a one-line reason in `error`.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks = false);
+// ReadWholeFile for the file `name` of an open folder (its descriptor
+// `folderFd`, its path `folder` for messages); a link is refused.
+bool ReadFileIn(int folderFd, const std::filesystem::path& folder, const std::string& name, std::string& out,
+                std::string& error);
 
 // Writes the bytes to "<folder>/.<name>.tmp", flushes them to disk and renames
 // the temporary file over `path`, so that a reader sees either the old or the

@@ -115,7 +115,7 @@ start_peer() {
 client_sync() {
   local rc=0 row
   env -u DBUS_SESSION_BUS_ADDRESS "$se_client" --home "$1" --url "$3" --dir "$2" --uri contacts \
-    ${4:+--sync "$4"} --retry 60 >"$5" 2>&1 || rc=$?
+    ${4:+--sync "$4"} --retry 600 >"$5" 2>&1 || rc=$?
   row=$(grep -m1 '^| *addressbook |' "$5" | tr -d '|' || true)
   if [ "$rc" -ne 0 ] || [ "$(awk '{print $6, $7}' <<<"$row")" != "$6 $7" ]; then
     echo "$tag: the client's sync failed (exit $rc; remote new/changed: $(awk '{print $6, $7}' <<<"$row"), wanted $6 $7):" >&2

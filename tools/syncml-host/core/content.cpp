@@ -13,11 +13,22 @@
 namespace syncml::host {
 
 ContentHash HashContent(std::string_view bytes) {
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    // Eight bytes a round: the same hash, with less loop work per byte.
+    for (; left >= 8; p += 8, left -= 8) {
+        h = (h ^ p[0]) * kPrime;
+        h = (h ^ p[1]) * kPrime;
+        h = (h ^ p[2]) * kPrime;
+        h = (h ^ p[3]) * kPrime;
+        h = (h ^ p[4]) * kPrime;
+        h = (h ^ p[5]) * kPrime;
+        h = (h ^ p[6]) * kPrime;
+        h = (h ^ p[7]) * kPrime;
     }
+    for (; left > 0; ++p, --left) h = (h ^ *p) * kPrime;
     return {bytes.size(), h};
 }
 

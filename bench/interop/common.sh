@@ -26,9 +26,8 @@ proc_cpu() {
   awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / t }' "/proc/$1/stat"
 }
 
-# Seconds of user+sys CPU of the process trees under the given pids: every live process
-# of a tree with its threads, plus what its ended and reaped children used.
-tree_cpu() {
+# The pids of the process trees under the given pids (themselves included).
+tree_pids() {
   local pids=" $* " more=1 p
   while [ "$more" = 1 ]; do
     more=0
@@ -36,8 +35,14 @@ tree_cpu() {
       pids="$pids$p "; more=1
     done
   done
-  # shellcheck disable=SC2086
-  for p in $pids; do cat "/proc/$p/stat" 2>/dev/null || true; done |
+  echo "$pids"
+}
+
+# Seconds of user+sys CPU of the process trees under the given pids: every live process
+# of a tree with its threads, plus what its ended and reaped children used.
+tree_cpu() {
+  local p
+  for p in $(tree_pids "$@"); do cat "/proc/$p/stat" 2>/dev/null || true; done |
     awk -v t="$ticks" '{ sub(/^.*\) /, ""); s += $12 + $13 + $14 + $15 } END { printf "%.3f", s / t }'
 }
 

@@ -124,9 +124,17 @@ client_sync() {
   fi
 }
 
+# How many threads of the process trees under the pids wait on the disk (state D).
+tree_in_disk_wait() {
+  local p
+  for p in $(tree_pids "$@"); do cat /proc/"$p"/task/*/stat 2>/dev/null || true; done |
+    awk '{ sub(/^.*\) /, "") } $1 == "D"' | wc -l
+}
+
 # The CPU seconds of the process trees under the pids once they are idle: a server may go
 # on working after its last answer (writing what it received), which belongs to the sync
-# just run. Idle: no CPU used for half a second (at most a minute is waited).
+# just run. Idle: no CPU used for half a second and no thread waiting on the disk (a flush
+# of many files takes a while and little CPU); at most a minute is waited.
 settled_cpu() {
   local a b try
   b=$(tree_cpu "$@")
@@ -134,7 +142,7 @@ settled_cpu() {
     sleep 0.5
     a=$b
     b=$(tree_cpu "$@")
-    [ "$a" = "$b" ] && break
+    [ "$a" = "$b" ] && [ "$(tree_in_disk_wait "$@")" = 0 ] && break
   done
   echo "$b"
 }

@@ -40,18 +40,18 @@ command -v dbus-daemon >/dev/null || skip "dbus is not installed"
 
 # Everything below runs in a network namespace with only loopback.
 if [ "${PEER_SERVER_NETNS:-}" != 1 ]; then
-  command -v unshare >/dev/null && unshare -n true 2>/dev/null || skip "cannot make a network namespace (unshare -n)"
+  if ! command -v unshare >/dev/null || ! unshare -n true 2>/dev/null; then skip "cannot make a network namespace (unshare -n)"; fi
   PEER_SERVER_NETNS=1 exec unshare -n "$0" "$@"
 fi
 ip link set lo up
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/syncml-peer-server-XXXXXX")
-server_pid= http_pid= bus_pid=
+server_pid='' http_pid='' bus_pid='' daemon_pid=''
 stop_peer() {
-  [ -n "$http_pid" ] && { kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null || true; }
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-  [ -n "${daemon_pid:-}" ] && kill "$daemon_pid" 2>/dev/null || true
-  http_pid= bus_pid= daemon_pid=
+  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null || true; fi
+  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
+  if [ -n "$daemon_pid" ]; then kill "$daemon_pid" 2>/dev/null || true; fi
+  http_pid='' bus_pid='' daemon_pid=''
 }
 cleanup() {
   [ -n "$server_pid" ] && stop_server
@@ -62,7 +62,7 @@ trap cleanup EXIT
 # shellcheck source=bench/interop/common.sh
 . bench/interop/common.sh
 
-device=peer-server-bench-client
+device="peer-server-bench-client"
 lean=()
 [ "$setting" = lean ] && lean=(dumpData=0 printChanges=0)
 
@@ -136,9 +136,9 @@ tree_in_disk_wait() {
 # just run. Idle: no CPU used for half a second and no thread waiting on the disk (a flush
 # of many files takes a while and little CPU); at most a minute is waited.
 settled_cpu() {
-  local a b try
+  local a b _
   b=$(tree_cpu "$@")
-  for try in $(seq 1 120); do
+  for _ in $(seq 1 120); do
     sleep 0.5
     a=$b
     b=$(tree_cpu "$@")

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers shared by the interop benchmarks (sourced, not run): the vCard fixtures, our
 # server started and stopped, the CPU seconds of a process tree, and the median of a column.
 # The sourcing script sets: tag (its name in messages), host (the syncml-host binary),

@@ -32,23 +32,9 @@ cleanup() {
   [ "${KEEP:-0}" = 1 ] && echo "interop_cpu: kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
-ticks=$(getconf CLK_TCK)
-
-# A vCard 3.0 of about 400 bytes per item, one file each.
-make_cards() {
-  local dir=$1 n=$2
-  mkdir -p "$dir"
-  awk -v n="$n" -v dir="$dir" 'BEGIN {
-    for (i = 0; i < n; i++) {
-      f = sprintf("%s/card-%05d.vcf", dir, i)
-      printf "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:interop-%05d\r\nN:Surname%d;Given%d;;;\r\nFN:Given%d Surname%d\r\n", i, i, i, i, i > f
-      printf "TEL;TYPE=CELL:+49 170 %07d\r\nTEL;TYPE=WORK:+49 30 %07d\r\nEMAIL;TYPE=INTERNET:given%d.surname@example.com\r\n", 1000000 + i, 2000000 + i, i > f
-      printf "ADR;TYPE=HOME:;;Street %d;Berlin;;10115;Germany\r\nORG:Example GmbH;Department %d\r\nTITLE:Engineer\r\n", i, i > f
-      printf "NOTE:Note text for contact %d. Note text for contact %d. Note text for contact %d.\r\nEND:VCARD\r\n", i, i, i > f
-      close(f)
-    }
-  }'
-}
+tag=interop_cpu
+# shellcheck source=bench/interop/common.sh
+. bench/interop/common.sh
 
 # The syncevolution binary wrapped so that the sync run alone (not the configure steps of
 # se-client) is timed: user and system seconds go to $CPU_FILE.
@@ -65,32 +51,6 @@ exec "$real" "\$@"
 WRAP
   chmod +x "$bin/syncevolution"
   echo "$bin"
-}
-
-# Seconds of user+sys CPU of a running process (all threads).
-proc_cpu() {
-  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / t }' "/proc/$1/stat"
-}
-
-start_server() {
-  local data=$1 log=$2 try
-  "$host" serve --data "$data" --port 0 --bind 127.0.0.1 ${profile:+--profile "$profile"} --timeout 120 2>"$log" &
-  server_pid=$!
-  for try in $(seq 1 100); do
-    port=$(sed -n 's|.*listening on http://[^:]*:\([0-9]*\)/.*|\1|p' "$log" | head -n 1)
-    [ -n "$port" ] && return 0
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "interop_cpu: the server did not start:" >&2; cat "$log" >&2
-  server_pid=
-  return 1
-}
-
-stop_server() {
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
 }
 
 # Runs the client once: $1 home, $2 folder, $3 mode ("" = two-way), $4 log; the sync run's
@@ -135,11 +95,10 @@ one_sync() {
 report() {
   local name=$1
   [ -s "$work/$name.results" ] || return 1
-  sort -n -k1,1 "$work/$name.results" | awk '{o[NR] = $1; f = $3} END {m = int((NR + 1) / 2); print o[m], f}' >"$work/$name.o"
-  sort -n -k2,2 "$work/$name.results" | awk '{t[NR] = $2} END {m = int((NR + 1) / 2); print t[m]}' >"$work/$name.t"
   local ours files theirs
-  read -r ours files <"$work/$name.o"
-  read -r theirs <"$work/$name.t"
+  ours=$(median "$work/$name.results" 1)
+  files=$(median "$work/$name.results" 3)
+  theirs=$(median "$work/$name.results" 2)
   awk -v n="$name" -v o="$ours" -v t="$theirs" -v f="$files" -v i="$items" -v r="$(wc -l <"$work/$name.results")" 'BEGIN {
     printf "%-16s %6d %8d %5d %12.2f %12.2f %8.3f %s\n", n, i, f, r, o, t, (t > 0 ? o / t : 0), (o * 5 <= t ? "ok" : "MISSED") }'
 }

@@ -52,7 +52,7 @@ TEST(HostSafeName, NewNamesAvoidExistingAndTakenFiles) {
     auto folder = home.root() / "contacts";
     std::filesystem::create_directories(folder);
     test::WriteFile(folder / "u1.vcf", "old");
-    std::set<std::string> taken = {"u1-2.vcf"};
+    std::unordered_set<std::string> taken = {"u1-2.vcf"};
 
     EXPECT_EQ(NewFileName(folder, "u1", ".vcf", taken), "u1-3.vcf");
     EXPECT_EQ(NewFileName(folder, "u1", ".vcf", taken), "u1-4.vcf");

@@ -158,5 +158,20 @@ int remove(const char* path) {
     return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR));
 }
 
+int fsync(int fd) {
+    if (Fault() == syncml::test::libc::DiskFault::NoFlush) return Refuse(EIO);
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+int fdatasync(int fd) {
+    if (Fault() == syncml::test::libc::DiskFault::NoFlush) return Refuse(EIO);
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+int syncfs(int fd) {
+    if (Fault() == syncml::test::libc::DiskFault::NoFlush) return Refuse(EIO);
+    return static_cast<int>(::syscall(SYS_syncfs, fd));
+}
+
 }  // extern "C"
 #pragma GCC visibility pop

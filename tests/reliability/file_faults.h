@@ -3,8 +3,8 @@
 // while a fault is armed, the file calls of the
 // whole process (the library's, the C++ runtime's) that would change files
 // below a folder fail as a full disk or a read-only folder would make them
-// fail. The calls are replaced in this program by definitions of its own
-// (open, write, rename, unlink, ...), which pass through to the kernel when
+// fail (or as a failing disk fails a flush). The calls are replaced in this program by
+// definitions of its own (open, write, rename, unlink, fsync, ...), which pass through to the kernel when
 // nothing is armed.
 #pragma once
 
@@ -16,6 +16,7 @@ enum class DiskFault {
     None,
     Full,      // writing bytes to a regular file fails with ENOSPC
     ReadOnly,  // opening for writing, creating, renaming or removing below the folder fails with EROFS
+    NoFlush,   // flushing a file or a file system to disk (fsync, fdatasync, syncfs) fails with EIO
 };
 
 // Arms `fault` for files below `folder` (Full: for every regular file).

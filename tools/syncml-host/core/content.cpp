@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,11 +13,22 @@
 namespace syncml::host {
 
 ContentHash HashContent(std::string_view bytes) {
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    // Eight bytes a round: the same hash, with less loop work per byte.
+    for (; left >= 8; p += 8, left -= 8) {
+        h = (h ^ p[0]) * kPrime;
+        h = (h ^ p[1]) * kPrime;
+        h = (h ^ p[2]) * kPrime;
+        h = (h ^ p[3]) * kPrime;
+        h = (h ^ p[4]) * kPrime;
+        h = (h ^ p[5]) * kPrime;
+        h = (h ^ p[6]) * kPrime;
+        h = (h ^ p[7]) * kPrime;
     }
+    for (; left > 0; ++p, --left) h = (h ^ *p) * kPrime;
     return {bytes.size(), h};
 }
 
@@ -49,54 +61,93 @@ bool ParseHashText(std::string_view text, ContentHash& hash) {
     return true;
 }
 
-std::string ItemContent(const DatastoreInfo& datastore, std::string_view data) {
+std::string_view ItemContentView(const DatastoreInfo& datastore, std::string_view data) {
     if (!datastore.binary && !data.empty() && data.back() == '\0') data.remove_suffix(1);
-    return std::string(data);
+    return data;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+std::string ItemContent(const DatastoreInfo& datastore, std::string_view data) {
+    return std::string(ItemContentView(datastore, data));
+}
+
+namespace {
+
+// Opens `name` relative to the folder descriptor `dir` (AT_FDCWD: as a path),
+// leaving the access time alone (no inode write per file read); only the
+// file's owner may ask for that, anyone else reads as usual.
+int OpenForReading(int dir, const char* name, bool followLinks) {
+    const int flags = O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    int fd = ::openat(dir, name, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(dir, name, flags);
+    return fd;
+}
+
+// Reads the open file `fd` (closed here); `shown` names it in messages.
+template <typename Shown>
+bool ReadOpened(int fd, const Shown& shown, std::string& out, std::string& error) {
     if (fd < 0) {
-        error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        const int why = errno;
+        error = "cannot open " + shown() + ": " + std::strerror(why);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = path.string() + " is not a regular file";
+        error = shown() + " is not a regular file";
         return false;
     }
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxItemFileSize) {
         ::close(fd);
-        error = path.string() + " is larger than " + std::to_string(kMaxItemFileSize) + " bytes";
+        error = shown() + " is larger than " + std::to_string(kMaxItemFileSize) + " bytes";
         return false;
     }
-    out.clear();
-    char buf[65536];
+    // Read straight into `out`, sized for the file and one byte more to see it end.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t have = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == out.size()) {
+            if (out.size() > kMaxItemFileSize) {
+                ::close(fd);
+                error = shown() + " grew past " + std::to_string(kMaxItemFileSize) + " bytes while read";
+                out.clear();
+                return false;
+            }
+            out.resize(std::min<std::size_t>(out.size() * 2, kMaxItemFileSize + 1));
+        }
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = "cannot read " + path.string() + ": " + std::strerror(errno);
+            const int why = errno;
+            error = "cannot read " + shown() + ": " + std::strerror(why);
             ::close(fd);
+            out.clear();
             return false;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > kMaxItemFileSize) {
-            ::close(fd);
-            error = path.string() + " grew past " + std::to_string(kMaxItemFileSize) + " bytes while read";
-            return false;
-        }
+        have += static_cast<std::size_t>(n);
     }
+    out.resize(have);
     ::close(fd);
     return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+}  // namespace
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks) {
+    return ReadOpened(OpenForReading(AT_FDCWD, path.c_str(), followLinks), [&] { return path.string(); }, out, error);
+}
+
+bool ReadFileIn(int folderFd, const std::filesystem::path& folder, const std::string& name, std::string& out,
+                std::string& error) {
+    return ReadOpened(OpenForReading(folderFd, name.c_str(), false), [&] { return (folder / name).string(); }, out,
+                      error);
+}
+
+int WriteTempFile(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& temp,
+                  std::string& error) {
     std::string tempName(".");
     tempName.append(path.filename().string()).append(".tmp");
-    std::filesystem::path temp = path.parent_path() / tempName;
+    temp = path.parent_path() / tempName;
     struct stat old {};
     const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 0600) : 0600;
     constexpr int kFresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -109,7 +160,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     if (fd < 0) {
         error = "cannot create " + temp.string() + ": " + std::strerror(errno);
-        return false;
+        return -1;
     }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -120,11 +171,18 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
             error = "cannot write " + temp.string() + ": " + std::strerror(errno);
             ::close(fd);
             ::unlink(temp.c_str());
-            return false;
+            return -1;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    return fd;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+    std::filesystem::path temp;
+    const int fd = WriteTempFile(path, bytes, temp, error);
+    if (fd < 0) return false;
     bool synced = ::fsync(fd) == 0;
     bool closed = ::close(fd) == 0;
     if (!synced || !closed) {

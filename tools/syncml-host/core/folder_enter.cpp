@@ -1,6 +1,7 @@
 // Entering a datastore folder's changes into the store before a session.
 #include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/folder_sync.h"
 #include "core/store_items.h"
@@ -11,16 +12,22 @@ namespace {
 
 // Enters the folder's changes against a trusted index.
 void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderScan& scan, SessionPlan& plan) {
-    std::set<int> inStore;
-    for (const auto& item : SyncedItems(store, *plan.datastore)) inStore.insert(item.handle);
-    std::map<std::string, const IndexEntry*> byFile;
+    // The indexed items the store holds in step with the phone, asked by
+    // their handles before anything is entered.
+    std::unordered_set<int> inStore;
+    for (const auto& e : index.entries) {
+        if (store.IsSuccessAdd(e.handle) == 1) inStore.insert(e.handle);
+    }
+    std::unordered_map<std::string, const IndexEntry*> byFile;
+    byFile.reserve(index.entries.size());
     for (const auto& e : index.entries) byFile[e.file] = &e;
     auto linkedInStore = [&](const std::string& name) -> const IndexEntry* {
         auto it = byFile.find(name);
         return it != byFile.end() && inStore.count(it->second->handle) ? it->second : nullptr;
     };
 
-    std::set<std::string> present;
+    std::unordered_set<std::string> present;
+    present.reserve(scan.files.size() + scan.skipped.size());
     for (const auto& f : scan.files) {
         present.insert(f.name);
         if (const IndexEntry* e = linkedInStore(f.name)) {

@@ -2,7 +2,7 @@
 #include "core/folder_index.h"
 
 #include <charconv>
-#include <set>
+#include <unordered_set>
 #include <string_view>
 #include <system_error>
 
@@ -15,9 +15,9 @@ constexpr std::string_view kHeader = "syncml-host-index 2";
 constexpr std::string_view kHeaderVersion1 = "syncml-host-index 1";
 constexpr std::uintmax_t kMaxIndexSize = 64u * 1024 * 1024;
 
-std::string Encode(std::string_view text) {
+// Appends the text to `out` with control bytes and '%' as %XX.
+void EncodeTo(std::string& out, std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
-    std::string out;
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f || c == '%') {
             out += '%';
@@ -27,7 +27,6 @@ std::string Encode(std::string_view text) {
             out += static_cast<char>(c);
         }
     }
-    return out;
 }
 
 int HexValue(char c) {
@@ -54,12 +53,13 @@ bool Decode(std::string_view text, std::string& out) {
     return true;
 }
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-    std::vector<std::string_view> fields;
+// The tab-separated fields of a line, in `fields` (reused from line to line).
+void SplitTabs(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
     for (;;) {
         auto tab = line.find('\t');
         fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos) return fields;
+        if (tab == std::string_view::npos) return;
         line.remove_prefix(tab + 1);
     }
 }
@@ -85,10 +85,24 @@ std::filesystem::path IndexPath(const std::filesystem::path& dataDir, const Data
 
 std::string FormatIndex(const FolderIndex& index) {
     std::string body(kHeader);
-    body += "\nanchor\t" + Encode(index.anchor) + "\n";
+    body.reserve(body.size() + 64 + index.entries.size() * 96);
+    body += "\nanchor\t";
+    EncodeTo(body, index.anchor);
+    body += '\n';
+    char number[24];
+    auto appendNumber = [&](auto value) {
+        body.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+    };
     for (const auto& e : index.entries) {
-        body += "item\t" + std::to_string(e.handle) + "\t" + HashText(e.hash) + "\t" + std::to_string(e.mtimeNs) + "\t" +
-                Encode(e.file) + "\n";
+        body += "item\t";
+        appendNumber(e.handle);
+        body += '\t';
+        body += HashText(e.hash);
+        body += '\t';
+        appendNumber(e.mtimeNs);
+        body += '\t';
+        EncodeTo(body, e.file);
+        body += '\n';
     }
     std::string sum = HashText(HashContent(body));
     body += "end\t" + std::to_string(index.entries.size()) + "\t" + sum.substr(sum.find(':') + 1) + "\n";
@@ -117,7 +131,8 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
     const std::size_t itemFields = lines[0] == kHeader ? 5 : 4;
 
     // The end line guards the rest: its checksum covers every byte before it.
-    auto end = SplitTabs(lines.back());
+    std::vector<std::string_view> end;
+    SplitTabs(lines.back(), end);
     std::size_t count = 0;
     std::size_t bodySize = text.size() - lines.back().size() - 1;
     std::string sum = HashText(HashContent(std::string_view(text).substr(0, bodySize)));
@@ -125,14 +140,19 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
         return Fail(error, path, "the end line is missing or wrong", index);
     if (end[2] != sum.substr(sum.find(':') + 1)) return Fail(error, path, "checksum mismatch", index);
 
-    auto anchor = SplitTabs(lines[1]);
+    std::vector<std::string_view> anchor;
+    SplitTabs(lines[1], anchor);
     if (anchor.size() != 2 || anchor[0] != "anchor" || !Decode(anchor[1], index.anchor))
         return Fail(error, path, "bad anchor line", index);
 
-    std::set<int> handles;
-    std::set<std::string> files;
+    std::unordered_set<int> handles;
+    std::unordered_set<std::string> files;
+    handles.reserve(lines.size());
+    files.reserve(lines.size());
+    index.entries.reserve(lines.size());
+    std::vector<std::string_view> f;
     for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
-        auto f = SplitTabs(lines[i]);
+        SplitTabs(lines[i], f);
         IndexEntry e;
         if (f.size() != itemFields || f[0] != "item" || !ParseNumber(f[1], e.handle) || e.handle < 1 ||
             !ParseHashText(f[2], e.hash) || (itemFields == 5 && !ParseNumber(f[3], e.mtimeNs)) ||

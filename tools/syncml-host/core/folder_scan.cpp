@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -36,7 +40,7 @@ bool HasExtension(const std::string& name, const char* extension) {
 }  // namespace
 
 ContentHash FileContentHash(const DatastoreInfo& datastore, std::string_view content) {
-    return HashContent(ItemContent(datastore, content));
+    return HashContent(ItemContentView(datastore, content));
 }
 
 std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, const DatastoreInfo& datastore) {
@@ -54,18 +58,30 @@ bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datast
         error = folder.string() + " is not a folder";
         return false;
     }
-    std::filesystem::directory_iterator it(folder, ec), end;
-    if (ec) {
-        error = "cannot list " + folder.string() + ": " + ec.message();
+    // One descriptor for the folder: each file is looked at and read relative to it.
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        error = "cannot list " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
-    for (; it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    const int dir = ::dirfd(listing);
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                error = "cannot list " + folder.string() + ": " + std::strerror(errno);
+                ::closedir(listing);
+                return false;
+            }
+            break;
+        }
+        const std::string name = entry->d_name;
         if (!IsPlainFileName(name) || !HasExtension(name, datastore.scanExtension)) continue;
         // One lstat per file gives its type (a link is never followed), size
         // and time; a file gone since the listing is passed over.
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode)) {
             if (S_ISLNK(st.st_mode)) scan.skipped.push_back({name, "symbolic link, not followed"});
             continue;
@@ -83,7 +99,7 @@ bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datast
             }
         }
         std::string why;
-        if (!ReadWholeFile(it->path(), file.content, why)) {
+        if (!ReadFileIn(dir, folder, name, file.content, why)) {
             scan.skipped.push_back({name, why});
             continue;
         }
@@ -94,10 +110,7 @@ bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datast
         file.hash = FileContentHash(datastore, file.content);
         scan.files.push_back(std::move(file));
     }
-    if (ec) {
-        error = "cannot list " + folder.string() + ": " + ec.message();
-        return false;
-    }
+    ::closedir(listing);
     std::sort(scan.files.begin(), scan.files.end(),
               [](const ScannedFile& a, const ScannedFile& b) { return a.name < b.name; });
     return true;

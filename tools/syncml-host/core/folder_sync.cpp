@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <system_error>
 
+#include "core/file_batch.h"
 #include "core/safe_name.h"
 #include "core/store_items.h"
 #include "syncml/store.h"
@@ -21,7 +23,10 @@ std::string Stem(const std::string& file) {
 // The state of one FinishSession run: the links made so far and the names taken.
 class Finisher {
 public:
-    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report) {
+    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report), batch_(plan.folder) {
+        taken_.reserve(plan.files.size() + plan.indexedFiles.size());
+        linked_.reserve(plan.files.size());
+        planned_.reserve(plan.items.size());
         for (const auto& f : plan.files) taken_.insert(f.name);
         for (const auto& name : plan.indexedFiles) taken_.insert(name);
         for (const auto& p : plan.items) planned_.insert(p.file);
@@ -33,13 +38,15 @@ public:
         return FileContentHash(*plan_.datastore, content) == hash;
     }
 
+    // Stages the file; it is put in place by Commit, together with the others.
     bool Write(const std::string& name, const std::string& content, std::string& error) {
-        std::error_code ec;
-        MakePrivateFolders(plan_.folder, ec);
-        if (!WriteFileAtomically(plan_.folder / name, content, error)) return false;
+        if (!batch_.Stage(name, content, error)) return false;
         report_.written.push_back(name);
         return true;
     }
+
+    // Puts the written files in place (with one flush for them all).
+    bool Commit(std::string& error) { return batch_.Commit(error); }
 
     std::string NewName(const std::string& stemSource) {
         return NewFileName(plan_.folder, stemSource, plan_.datastore->newExtension, taken_);
@@ -87,17 +94,17 @@ public:
 private:
     const SessionPlan& plan_;
     FinishReport& report_;
-    std::set<std::string> taken_;
-    std::set<std::string> linked_;
-    std::set<std::string> planned_;
+    std::unordered_set<std::string> taken_;
+    std::unordered_set<std::string> linked_;
+    std::unordered_set<std::string> planned_;
     std::vector<IndexEntry> entries_;
+    FileBatch batch_;
 };
 
-}  // namespace
-
-bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
-                   std::string& error) {
-    report = {};
+// Links the store's items to files, writing, matching and removing files as
+// FinishSession says; the written files are staged in `fin`.
+bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finisher& fin, FinishReport& report,
+                 std::string& error) {
     // A slow sync or a refresh from the PC says nothing about the phone's
     // deletions; after a refresh from the phone the folder holds the phone's
     // items only; after a one-way sync from the phone the PC's changes were
@@ -105,11 +112,10 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
     const bool phoneDeletes = mode != kModeSlow && mode != kModeRefreshFromPc;
     const bool phoneOnly = mode == kModeRefreshFromPhone;
     const bool pcChangesHeld = mode == kModeOneWayFromPhone;
-    Finisher fin(plan, report);
     const std::vector<StoreItem> items = SyncedItems(store, *plan.datastore);
-    std::map<int, const PlannedItem*> planned;
+    std::unordered_map<int, const PlannedItem*> planned;
     for (const auto& p : plan.items) planned[p.handle] = &p;
-    std::set<int> present;
+    std::unordered_set<int> present;
     std::vector<const StoreItem*> unknown;
 
     // Pass 1: items the PC knew before the session.
@@ -201,7 +207,7 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
 
     // Every file left unlinked is sent as a new item by the next session
     // (after a refresh from the phone it is removed, unless changed meanwhile).
-    std::set<std::string> removed(report.removed.begin(), report.removed.end());
+    std::unordered_set<std::string> removed(report.removed.begin(), report.removed.end());
     for (const auto& f : plan.files) {
         if (fin.IsLinked(f.name) || removed.count(f.name)) continue;
         if (phoneOnly && fin.IsUnplanned(f.name)) {
@@ -211,6 +217,25 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
         }
         report.pending.push_back(f.name);
     }
+    return true;
+}
+
+}  // namespace
+
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
+                   std::string& error) {
+    report = {};
+    Finisher fin(plan, report);
+    const bool finished = FinishFiles(store, plan, mode, fin, report, error);
+    // What was written before a failure is put in place as well, as when
+    // each file was written on its own.
+    std::string commitError;
+    const bool committed = fin.Commit(commitError);
+    if (!finished) return false;
+    if (!committed) {
+        error = commitError;
+        return false;
+    }
 
     FolderIndex index;
     index.anchor = store.GetLastAnchor();
@@ -218,7 +243,7 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
     // A file as it was scanned keeps its time in the index (the next scan
     // need not read it); one written now is read again next time.
     // plan.files is sorted by name (ScanFolder).
-    const std::set<std::string> written(report.written.begin(), report.written.end());
+    const std::unordered_set<std::string> written(report.written.begin(), report.written.end());
     for (auto& e : index.entries) {
         if (written.count(e.file)) continue;
         const auto it = std::lower_bound(plan.files.begin(), plan.files.end(), e.file,

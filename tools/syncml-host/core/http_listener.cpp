@@ -118,6 +118,7 @@ struct HttpListener::Impl {
     int unsent = 0;            // answers made by a worker whose request has not completed yet
     std::mutex connectionsMutex;
     std::vector<Connection*> connections;
+    bool connectionStarted = false;  // under mutex: a connection started since the sweeper looked
     std::condition_variable sweeperCv;  // its own: a job's notify_one must reach a worker
     std::thread sweeper;  // cuts connections past their header deadline
     std::deque<Request*> jobs;
@@ -128,14 +129,23 @@ struct HttpListener::Impl {
                              const char* data, size_t* size, void** state);
     static void Notify(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
         Impl& self = *static_cast<Impl*>(cls);
-        std::lock_guard lock(self.connectionsMutex);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             auto* link = new Connection;
             const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
             link->fd = info != nullptr ? info->connect_fd : -1;
-            self.connections.push_back(link);
+            {
+                std::lock_guard lock(self.connectionsMutex);
+                self.connections.push_back(link);
+            }
             *context = link;
-        } else if (auto* link = static_cast<Connection*>(*context)) {
+            // Wakes the sweeper, which sleeps while there is no connection.
+            std::lock_guard lock(self.mutex);
+            self.connectionStarted = true;
+            self.sweeperCv.notify_all();
+            return;
+        }
+        std::lock_guard lock(self.connectionsMutex);
+        if (auto* link = static_cast<Connection*>(*context)) {
             // Told before the socket is closed: the sweeper never touches a reused descriptor.
             std::erase(self.connections, link);
             delete link;
@@ -249,7 +259,17 @@ void HttpListener::Impl::Work() {
 
 void HttpListener::Impl::Sweep() {
     std::unique_lock lock(mutex);
-    while (!sweeperCv.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping; })) {
+    for (;;) {
+        // Every 200 ms while there are connections; else asleep until one starts.
+        bool any = false;
+        {
+            std::lock_guard links(connectionsMutex);
+            any = !connections.empty();
+        }
+        if (any) sweeperCv.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping; });
+        else sweeperCv.wait(lock, [&] { return stopping || connectionStarted; });
+        connectionStarted = false;
+        if (stopping) break;
         const auto now = Clock::now();
         std::lock_guard links(connectionsMutex);
         for (Connection* link : connections) {

@@ -26,15 +26,19 @@ std::string SafeStem(std::string_view uid) {
 }
 
 std::string NewFileName(const std::filesystem::path& folder, std::string_view uid, std::string_view extension,
-                        std::set<std::string>& taken) {
+                        std::unordered_set<std::string>& taken) {
     const std::string stem = SafeStem(uid);
     for (int n = 1;; ++n) {
         std::string name = stem;
         if (n > 1) name.append("-").append(std::to_string(n));
         name.append(extension);
+        if (taken.count(name)) continue;
         std::error_code ec;
         bool onDisk = std::filesystem::symlink_status(folder / name, ec).type() != std::filesystem::file_type::not_found;
-        if (!onDisk && taken.insert(name).second) return name;
+        if (!onDisk) {
+            taken.insert(name);
+            return name;
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <filesystem>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +23,6 @@ std::string SafeStem(std::string_view uid);
 // "-3", ... added while the name exists in the folder or is in `taken`. The
 // result is added to `taken` and always satisfies IsPlainFileName.
 std::string NewFileName(const std::filesystem::path& folder, std::string_view uid, std::string_view extension,
-                        std::set<std::string>& taken);
+                        std::unordered_set<std::string>& taken);
 
 }  // namespace syncml::host

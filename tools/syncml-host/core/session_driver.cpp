@@ -1,6 +1,8 @@
 // One session cycle for a datastore folder.
 #include "core/session_driver.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -49,21 +51,28 @@ bool SyncDatastore(SessionRunner& runner, const std::filesystem::path& dataDir, 
             store->UpdateAnchor("");
         }
     }
-    // The store file as the last good session left it, put back if this one fails.
-    std::string goodStore, ignored;
+    // The store file as the last good session left it, put back if this one
+    // fails: a second name (hard link) for it, which keeps the old file when
+    // the store saves (the store writes a new file and renames it over).
     const std::string storePath = StorePath(datastore.kind);
-    const bool haveGoodStore = report.storeLoaded && ReadWholeFile(storePath, goodStore, ignored);
-    if (!PrepareSession(*store, dataDir, datastore, report.plan, error)) return false;
+    const std::string goodPath = storePath + ".good";
+    ::unlink(goodPath.c_str());
+    const bool haveGoodStore = report.storeLoaded && ::link(storePath.c_str(), goodPath.c_str()) == 0;
+    if (!PrepareSession(*store, dataDir, datastore, report.plan, error)) {
+        if (haveGoodStore) ::unlink(goodPath.c_str());
+        return false;
+    }
     report.outcome = runner.Run(datastore, *store);
     if (!report.outcome.ok) {
         // The library leaves a failed session's items for a slow sync; going
         // back to the last good session instead keeps the index in step, so
         // the PC's changes are entered again and nothing is sent twice.
-        if (haveGoodStore) WriteFileAtomically(storePath, goodStore, ignored);
+        if (haveGoodStore && ::rename(goodPath.c_str(), storePath.c_str()) != 0) ::unlink(goodPath.c_str());
         error = std::string(datastore.name) + ": session failed: " +
                 (report.outcome.error.empty() ? "no reason given" : report.outcome.error);
         return false;
     }
+    if (haveGoodStore) ::unlink(goodPath.c_str());
     return FinishSession(*store, report.plan, SessionMode(report.outcome), report.finish, error);
 }
 

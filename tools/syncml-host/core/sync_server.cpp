@@ -714,7 +714,12 @@ void SyncServer::Run() {
             if (impl_->config.once && impl_->sessionsEnded > 0 &&
                 (impl_->closingAnswered || Clock::now() - impl_->lastEnd >= kClosingGrace))
                 break;
-            impl_->cv.wait_for(lock, std::chrono::milliseconds(200));
+            // Woken by an ended session, a closing answer or Stop; after a
+            // --once session no later than its grace ends.
+            if (impl_->config.once && impl_->sessionsEnded > 0)
+                impl_->cv.wait_until(lock, impl_->lastEnd + kClosingGrace);
+            else
+                impl_->cv.wait(lock);
         }
         impl_->stopping = true;
         impl_->CloseAll();

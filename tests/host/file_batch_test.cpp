@@ -86,6 +86,30 @@ TEST_P(FileBatchSizes, CommitPutsEveryStagedFileInPlace) {
     EXPECT_EQ(ModeOf(b.folder / Name(count - 1)), 0600u);
 }
 
+// With a stamp every file put in place has that modification time, and
+// Placed() names each with it; the batch without one leaves times alone.
+TEST_P(FileBatchSizes, StampedFilesCarryTheStamp) {
+    const std::size_t count = GetParam();
+    test::TempHome home;
+    const std::filesystem::path folder = home.root() / "contacts";
+    const std::int64_t stamp = 1'700'000'000'123'456'789;
+    FileBatch batch(folder, stamp);
+    std::string error;
+    for (std::size_t i = 0; i < count; ++i) ASSERT_TRUE(batch.Stage(Name(i), "x", error)) << error;
+    ASSERT_TRUE(batch.Commit(error)) << error;
+    ASSERT_EQ(batch.Placed().size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        struct stat st {};
+        ASSERT_EQ(::stat((folder / Name(i)).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec, stamp) << Name(i);
+        EXPECT_EQ(batch.Placed().at(Name(i)), stamp) << Name(i);
+    }
+
+    Batched plain(count);
+    ASSERT_TRUE(plain.batch.Commit(plain.error)) << plain.error;
+    EXPECT_EQ(plain.batch.Placed().at(Name(0)), 0);
+}
+
 TEST_P(FileBatchSizes, FailedFlushRenamesNothing) {
     Batched b(GetParam());
     {

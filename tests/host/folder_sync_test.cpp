@@ -379,5 +379,37 @@ TEST_F(HostFolderSync, UnchangedFilesAreNotReadAgain) {
     EXPECT_EQ(session_.sentReplaces, (std::vector<std::string>{"B3"}));
 }
 
+// A file the session writes gets a time before the scan's margin and the
+// index keeps it: the next session does not read it, and any later change
+// of it, even at once and of the same size, shows in its time.
+TEST_F(HostFolderSync, FilesTheSessionWroteAreNotReadAgainYetTheirChangesShow) {
+    Put("a.vcf", "A1");
+    Age(Folder() / "a.vcf", 60);
+    Sync();
+    Sync();
+    const std::string uid = UidOf(*Store(), "A1");
+    session_.phone = [&](CSyncMLDB_CT& s) { PhoneReplaces(s, uid, "A-phone"); };
+    ASSERT_EQ(Sync().finish.written, (std::vector<std::string>{"a.vcf"}));
+    session_.phone = nullptr;
+
+    // Changed at once, same size: seen.
+    Put("a.vcf", "A-pxone");
+    EXPECT_EQ(Sync().plan.modified, 1);
+    EXPECT_EQ(session_.sentReplaces, (std::vector<std::string>{"A-pxone"}));
+
+    session_.phone = [&](CSyncMLDB_CT& s) { PhoneReplaces(s, uid, "A-phon2"); };
+    ASSERT_EQ(Sync().finish.written, (std::vector<std::string>{"a.vcf"}));
+    session_.phone = nullptr;
+    const auto written = fs::last_write_time(Folder() / "a.vcf");
+    EXPECT_LT(written, fs::file_time_type::clock::now() - std::chrono::seconds(2));
+
+    // Other bytes of the same size under the written time: the index vouches
+    // for the file, so it is not read.
+    Put("a.vcf", "A-phonX");
+    fs::last_write_time(Folder() / "a.vcf", written);
+    const auto again = Sync();
+    EXPECT_EQ(again.plan.added + again.plan.modified + again.plan.deleted, 0);
+}
+
 }  // namespace
 }  // namespace syncml::host

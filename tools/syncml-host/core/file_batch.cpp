@@ -2,6 +2,7 @@
 #include "core/file_batch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +18,19 @@ std::string Reason() {
     return std::strerror(errno);
 }
 
+// Gives the open file the modification time `ns` and returns the time it
+// then has, or 0 when it cannot be set.
+std::int64_t Stamp(int fd, std::int64_t ns) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+    struct stat st {};
+    if (::futimens(fd, times) != 0 || ::fstat(fd, &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
-FileBatch::FileBatch(std::filesystem::path folder) : folder_(std::move(folder)) {}
+FileBatch::FileBatch(std::filesystem::path folder, std::int64_t stampNs)
+    : folder_(std::move(folder)), stampNs_(stampNs) {}
 
 FileBatch::~FileBatch() {
     Discard();
@@ -50,6 +61,7 @@ bool FileBatch::Stage(const std::string& name, std::string_view bytes, std::stri
         if (!fresh) Reindex();
         return false;
     }
+    if (stampNs_ > 0) file.mtimeNs = Stamp(file.fd, stampNs_);
     if (fresh) staged_.push_back(std::move(file));
     else staged_[at->second] = std::move(file);
     if (!flushAll_ && staged_.size() > kFlushEachUpTo) {
@@ -102,6 +114,7 @@ bool FileBatch::Commit(std::string& error) {
             Discard();
             return false;
         }
+        placed_[staged_[i].name] = staged_[i].mtimeNs;
     }
     staged_.clear();
     positions_.clear();

@@ -1,6 +1,7 @@
 // Writing many files of one folder at once, each atomically, with few flushes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,9 +19,12 @@ namespace syncml::host {
 // either its old or its new version, never a part; a staged file left over is
 // a hidden temporary file that the next write of its name replaces.
 // A batch not committed removes its staged files.
+// With a nonzero `stampNs` every staged file is given that modification time
+// (ns since the epoch) before it is put in place; Placed() tells the time each
+// file then has (a file system with coarser times rounds it).
 class FileBatch {
 public:
-    explicit FileBatch(std::filesystem::path folder);
+    explicit FileBatch(std::filesystem::path folder, std::int64_t stampNs = 0);
     ~FileBatch();
     FileBatch(const FileBatch&) = delete;
     FileBatch& operator=(const FileBatch&) = delete;
@@ -43,21 +47,28 @@ public:
 
     std::size_t Staged() const { return staged_.size(); }
 
+    // The files put in place by Commit so far: name -> modification time in
+    // ns (0 when no stamp was given or it could not be set).
+    const std::unordered_map<std::string, std::int64_t>& Placed() const { return placed_; }
+
 private:
     struct StagedFile {
         std::string name;
         std::filesystem::path temp;
         int fd = -1;  // kept open while the files are flushed one by one
+        std::int64_t mtimeNs = 0;
     };
     bool Flush(std::string& error);
     void Discard();
     void Reindex();
 
     std::filesystem::path folder_;
+    std::int64_t stampNs_ = 0;
     bool folderMade_ = false;
     bool flushAll_ = false;  // more than kFlushEachUpTo staged: one file system flush
     std::vector<StagedFile> staged_;
     std::unordered_map<std::string, std::size_t> positions_;  // name -> index in staged_
+    std::unordered_map<std::string, std::int64_t> placed_;
 };
 
 }  // namespace syncml::host

@@ -28,6 +28,14 @@ std::int64_t NowNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+}  // namespace
+
+std::int64_t TrustedStampNs() {
+    return NowNs() - kStampMargin - 1'000'000'000;
+}
+
+namespace {
+
 bool HasExtension(const std::string& name, const char* extension) {
     std::string ext(extension);
     if (ext.empty()) return true;

@@ -59,6 +59,11 @@ std::filesystem::path DatastoreFolder(const std::filesystem::path& dataDir, cons
 // time are the known ones are not read; their hash is the known one. A file
 // modified less than two seconds before the scan gets mtimeNs 0 (a change
 // within the same clock tick would not show in its time).
+// A modification time that a scan from now on trusts at once (it lies
+// before the margin above). The files the tool writes itself get it, so that
+// they need not be read again and any later change of one shows in its time.
+std::int64_t TrustedStampNs();
+
 bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datastore, FolderScan& scan,
                 std::string& error, const KnownFiles* known = nullptr);
 

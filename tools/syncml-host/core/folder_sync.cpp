@@ -23,7 +23,7 @@ std::string Stem(const std::string& file) {
 // The state of one FinishSession run: the links made so far and the names taken.
 class Finisher {
 public:
-    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report), batch_(plan.folder) {
+    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report), batch_(plan.folder, TrustedStampNs()) {
         taken_.reserve(plan.files.size() + plan.indexedFiles.size());
         linked_.reserve(plan.files.size());
         planned_.reserve(plan.items.size());
@@ -47,6 +47,8 @@ public:
 
     // Puts the written files in place (with one flush for them all).
     bool Commit(std::string& error) { return batch_.Commit(error); }
+    // The written files put in place, with the modification time each has.
+    const std::unordered_map<std::string, std::int64_t>& Placed() const { return batch_.Placed(); }
 
     std::string NewName(const std::string& stemSource) {
         return NewFileName(plan_.folder, stemSource, plan_.datastore->newExtension, taken_);
@@ -240,12 +242,16 @@ bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finis
     FolderIndex index;
     index.anchor = store.GetLastAnchor();
     index.entries = fin.TakeEntries();
-    // A file as it was scanned keeps its time in the index (the next scan
-    // need not read it); one written now is read again next time.
+    // A file as it was scanned keeps its time in the index, and so does one
+    // written now (its time was set before the scan's margin, so that any
+    // later change shows): the next scan need not read them.
     // plan.files is sorted by name (ScanFolder).
-    const std::unordered_set<std::string> written(report.written.begin(), report.written.end());
+    const auto& placed = fin.Placed();
     for (auto& e : index.entries) {
-        if (written.count(e.file)) continue;
+        if (const auto w = placed.find(e.file); w != placed.end()) {
+            e.mtimeNs = w->second;
+            continue;
+        }
         const auto it = std::lower_bound(plan.files.begin(), plan.files.end(), e.file,
                                          [](const ScannedFile& f, const std::string& name) { return f.name < name; });
         if (it != plan.files.end() && it->name == e.file) e.mtimeNs = it->mtimeNs;

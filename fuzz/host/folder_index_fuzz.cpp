@@ -19,10 +19,19 @@
 
 namespace {
 
-const std::filesystem::path& IndexFile() {
-    static const std::filesystem::path path =
+// One scratch file per process, removed when the process ends.
+struct ScratchFile {
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("fuzz-folder-index-" + std::to_string(::getpid()) + ".index");
-    return path;
+    ~ScratchFile() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
+const std::filesystem::path& IndexFile() {
+    static const ScratchFile file;
+    return file.path;
 }
 
 std::size_t Lines(const std::string& text) {

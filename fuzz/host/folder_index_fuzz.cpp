@@ -4,6 +4,7 @@
 // the line parsing behind the checksum. An index that loads must hold what
 // its rules promise (handles > 0, plain unique names) and read back the same
 // after being written again.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "core/content.h"
 #include "core/folder_index.h"

@@ -236,7 +236,7 @@ int CSyncMLAgent::_ReadMsgVariant(SYNCML_MSG_VARIANT which, unsigned char*& buf,
 
     std::string text;        // what the session gets
     std::string dumpText;    // what the text dump shows, unless dumpIsText
-    bool dumpIsText = false; // the text dump shows text itself
+    bool dumpIsText = false;  // the text dump shows text itself
     bool rawCopy = false;
     if (m_nCodec == 1) {
         text = UpToZero(buf, static_cast<std::size_t>(len));

@@ -110,7 +110,9 @@ constexpr Tables Build(TagSet set) {
 constexpr Tables kTables[] = {Build(TagSet::SyncML11), Build(TagSet::SyncML12), Build(TagSet::DevInf11),
                               Build(TagSet::DevInf12)};
 
-const Tables& TablesOf(TagSet set) { return kTables[static_cast<size_t>(set)]; }
+const Tables& TablesOf(TagSet set) {
+    return kTables[static_cast<size_t>(set)];
+}
 
 }  // namespace
 

@@ -332,8 +332,10 @@ size_t Encoder::SizeClosedBy(const uint8_t* xml, size_t size, size_t pos) {
     if (ok) {
         uint64_t tableSize = 0;
         int64_t bodyChange = 0;
-        if (options_.useStringTable) table_.ChosenSizes(tableSize, bodyChange);
-        else tableSize = table_.bytes().size();
+        if (options_.useStringTable)
+            table_.ChosenSizes(tableSize, bodyChange);
+        else
+            tableSize = table_.bytes().size();
         const uint32_t publicId = PublicIdOf(language_);
         if (tableSize <= 0xFFFFFFFFu) {
             result = 1 + MbUInt32Size(publicId) + (publicId == kPublicIdLiteral ? MbUInt32Size(fpiOffset_) : 0) +
@@ -399,7 +401,7 @@ bool EncodeDocument(const uint8_t* xml, size_t size, const EncodeOptions& option
 }
 
 struct GrowingDocument::State {
-    std::string document;            // the opening text and, after it, the closing text
+    std::string document;  // the opening text and, after it, the closing text
     size_t insertAt = 0;
     std::deque<std::string> pieces;  // inserted text: the string table and data refer to it
     std::optional<Encoder> encoder;
@@ -455,7 +457,9 @@ bool GrowingDocument::Insert(std::string_view elements) {
     return state_ != nullptr;
 }
 
-void GrowingDocument::Abandon() { state_.reset(); }
+void GrowingDocument::Abandon() {
+    state_.reset();
+}
 
 size_t GrowingDocument::Size() {
     if (!state_) return 0;

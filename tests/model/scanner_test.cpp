@@ -194,9 +194,11 @@ TEST(Find, AsAPlainSearchFromAnyStart) {
         for (char& c : hay) c = static_cast<char>('a' + rng() % alphabet);
         std::string needle(1 + rng() % (round % 7 == 0 ? 300 : 8), 'a');
         for (char& c : needle) c = static_cast<char>('a' + rng() % alphabet);
-        if (rng() % 3 == 0 && hay.size() > needle.size()) hay.replace(hay.size() - needle.size(), needle.size(), needle);
+        if (rng() % 3 == 0 && hay.size() > needle.size())
+            hay.replace(hay.size() - needle.size(), needle.size(), needle);
         const std::size_t from = hay.empty() ? 0 : rng() % (hay.size() + 2);
-        const std::size_t expected = from > hay.size() ? std::string_view::npos : std::string_view(hay).find(needle, from);
+        const std::size_t expected =
+            from > hay.size() ? std::string_view::npos : std::string_view(hay).find(needle, from);
         ASSERT_EQ(syncml::model::Find(hay, needle, from), expected) << hay << " / " << needle << " from " << from;
     }
     // The worst case of first-byte matches: every place but the last is a near miss.

@@ -12,7 +12,9 @@
 namespace syncml::wbxml::test {
 namespace {
 
-std::string Pick(std::mt19937& rng, const std::vector<std::string>& from) { return from[rng() % from.size()]; }
+std::string Pick(std::mt19937& rng, const std::vector<std::string>& from) {
+    return from[rng() % from.size()];
+}
 
 // Text of up to maxLen characters from a small alphabet, so that strings repeat.
 std::string Word(std::mt19937& rng, int maxLen) {
@@ -36,7 +38,8 @@ std::string Command(std::mt19937& rng, const std::vector<std::string>& pool) {
     const std::string name = Pick(rng, {"Add", "Replace", "Delete", "Copy"});
     std::string x = "<" + name + "><CmdID>" + std::to_string(rng() % 40) + "</CmdID>";
     if (rng() % 4 != 0) {
-        x += "<Meta><Type xmlns=\"syncml:metinf\">" + Pick(rng, {"text/x-vcard", "text/plain", Word(rng, 30)}) + "</Type>";
+        x += "<Meta><Type xmlns=\"syncml:metinf\">" + Pick(rng, {"text/x-vcard", "text/plain", Word(rng, 30)}) +
+             "</Type>";
         if (rng() % 3 == 0) x += "<Size xmlns=\"syncml:metinf\">" + std::to_string(rng() % 100000) + "</Size>";
         x += "</Meta>";
     }
@@ -45,8 +48,11 @@ std::string Command(std::mt19937& rng, const std::vector<std::string>& pool) {
     x += "<" + where + "><LocURI>" + (rng() % 3 == 0 ? Pick(rng, pool) : Word(rng, rng() % 6 == 0 ? 200 : 8)) +
          "</LocURI></" + where + ">";
     switch (rng() % 4) {
-        case 0: break;
-        case 1: x += "<Data>" + Word(rng, 20) + "</Data>"; break;
+        case 0:
+            break;
+        case 1:
+            x += "<Data>" + Word(rng, 20) + "</Data>";
+            break;
         default: {
             std::string data(rng() % (rng() % 10 == 0 ? 3000 : 80), '\0');
             for (char& c : data) c = static_cast<char>(rng() % 256);
@@ -74,18 +80,23 @@ Document RandomDocument(std::mt19937& rng, const std::vector<std::string>& pool)
     d.opening += "<SyncHdr><VerDTD>" + std::string(v12 ? "1.2" : "1.1") + "</VerDTD><MsgID>" +
                  std::to_string(rng() % 100) + "</MsgID></SyncHdr><SyncBody>";
     for (int i = static_cast<int>(rng() % 12); i > 0; --i) {
-        d.opening += "<Status><CmdID>" + std::to_string(rng() % 40) + "</CmdID><Cmd>" + Pick(rng, {"Add", "Sync", "Alert"}) +
-                     "</Cmd><SourceRef>" + Word(rng, 8) + "</SourceRef><Data>" + Pick(rng, {"200", "201", "213"}) +
-                     "</Data></Status>";
+        d.opening += "<Status><CmdID>" + std::to_string(rng() % 40) + "</CmdID><Cmd>" +
+                     Pick(rng, {"Add", "Sync", "Alert"}) + "</Cmd><SourceRef>" + Word(rng, 8) + "</SourceRef><Data>" +
+                     Pick(rng, {"200", "201", "213"}) + "</Data></Status>";
     }
     d.opening += "<Sync><CmdID>" + std::to_string(rng() % 40) + "</CmdID><Target><LocURI>./contacts</LocURI></Target>";
     if (rng() % 2) d.opening += "<NumberOfChanges>" + std::to_string(rng() % 500) + "</NumberOfChanges>";
     for (int i = static_cast<int>(rng() % 3); i > 0; --i) d.opening += Command(rng, pool);
     d.closing = "</Sync>";
     switch (rng() % 3) {
-        case 0: d.closing += "<Final/>"; break;
-        case 1: d.closing += "<Final></Final>"; break;
-        default: break;
+        case 0:
+            d.closing += "<Final/>";
+            break;
+        case 1:
+            d.closing += "<Final></Final>";
+            break;
+        default:
+            break;
     }
     d.closing += "</SyncBody></SyncML>";
     if (rng() % 4 == 0) d.closing += "\n<!-- end -->\n";
@@ -143,7 +154,8 @@ TEST(GrowingDocument, RefusesWhatItCannotFollow) {
         {"closing text leaves a string", opening + "</Sync><Final>x</Final></SyncBody></SyncML>", opening.size()},
         {"closing text has an unknown tag", opening + "</Sync><Unknown/></SyncBody></SyncML>", opening.size()},
         {"closing text leaves an element open", opening + "</Sync></SyncBody>", opening.size()},
-        {"insertion point inside text", "<SyncML xmlns=\"SYNCML:SYNCML1.1\"><SyncBody><Data>ab</Data></SyncBody></SyncML>", 49},
+        {"insertion point inside text",
+         "<SyncML xmlns=\"SYNCML:SYNCML1.1\"><SyncBody><Data>ab</Data></SyncBody></SyncML>", 49},
         {"insertion point after the root", opening + "</Sync></SyncBody></SyncML>", opening.size() + 27},
         {"not a SyncML document", "<Other><Sync></Sync></Other>", 13},
     };

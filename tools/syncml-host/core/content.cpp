@@ -134,13 +134,14 @@ bool ReadOpened(int fd, const Shown& shown, std::string& out, std::string& error
 }  // namespace
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error, bool followLinks) {
-    return ReadOpened(OpenForReading(AT_FDCWD, path.c_str(), followLinks), [&] { return path.string(); }, out, error);
+    return ReadOpened(
+        OpenForReading(AT_FDCWD, path.c_str(), followLinks), [&] { return path.string(); }, out, error);
 }
 
 bool ReadFileIn(int folderFd, const std::filesystem::path& folder, const std::string& name, std::string& out,
                 std::string& error) {
-    return ReadOpened(OpenForReading(folderFd, name.c_str(), false), [&] { return (folder / name).string(); }, out,
-                      error);
+    return ReadOpened(
+        OpenForReading(folderFd, name.c_str(), false), [&] { return (folder / name).string(); }, out, error);
 }
 
 int WriteTempFile(const std::filesystem::path& path, std::string_view bytes, std::filesystem::path& temp,

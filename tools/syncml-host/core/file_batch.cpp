@@ -62,8 +62,10 @@ bool FileBatch::Stage(const std::string& name, std::string_view bytes, std::stri
         return false;
     }
     if (stampNs_ > 0) file.mtimeNs = Stamp(file.fd, stampNs_);
-    if (fresh) staged_.push_back(std::move(file));
-    else staged_[at->second] = std::move(file);
+    if (fresh)
+        staged_.push_back(std::move(file));
+    else
+        staged_[at->second] = std::move(file);
     if (!flushAll_ && staged_.size() > kFlushEachUpTo) {
         // From now on flushed all at once by the file system flush: no descriptor is kept.
         flushAll_ = true;

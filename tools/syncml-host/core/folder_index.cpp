@@ -2,9 +2,9 @@
 #include "core/folder_index.h"
 
 #include <charconv>
-#include <unordered_set>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/safe_name.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
-#include <system_error>
 
 #include "core/file_batch.h"
 #include "core/safe_name.h"
@@ -23,7 +23,8 @@ std::string Stem(const std::string& file) {
 // The state of one FinishSession run: the links made so far and the names taken.
 class Finisher {
 public:
-    Finisher(const SessionPlan& plan, FinishReport& report) : plan_(plan), report_(report), batch_(plan.folder, TrustedStampNs()) {
+    Finisher(const SessionPlan& plan, FinishReport& report)
+        : plan_(plan), report_(report), batch_(plan.folder, TrustedStampNs()) {
         taken_.reserve(plan.files.size() + plan.indexedFiles.size());
         linked_.reserve(plan.files.size());
         planned_.reserve(plan.items.size());
@@ -224,8 +225,7 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
 
 }  // namespace
 
-bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,
-                   std::string& error) {
+bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report, std::string& error) {
     report = {};
     Finisher fin(plan, report);
     const bool finished = FinishFiles(store, plan, mode, fin, report, error);

@@ -118,7 +118,7 @@ struct HttpListener::Impl {
     int unsent = 0;            // answers made by a worker whose request has not completed yet
     std::mutex connectionsMutex;
     std::vector<Connection*> connections;
-    bool connectionStarted = false;  // under mutex: a connection started since the sweeper looked
+    bool connectionStarted = false;     // under mutex: a connection started since the sweeper looked
     std::condition_variable sweeperCv;  // its own: a job's notify_one must reach a worker
     std::thread sweeper;  // cuts connections past their header deadline
     std::deque<Request*> jobs;
@@ -266,8 +266,10 @@ void HttpListener::Impl::Sweep() {
             std::lock_guard links(connectionsMutex);
             any = !connections.empty();
         }
-        if (any) sweeperCv.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping; });
-        else sweeperCv.wait(lock, [&] { return stopping || connectionStarted; });
+        if (any)
+            sweeperCv.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping; });
+        else
+            sweeperCv.wait(lock, [&] { return stopping || connectionStarted; });
         connectionStarted = false;
         if (stopping) break;
         const auto now = Clock::now();

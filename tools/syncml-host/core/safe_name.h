@@ -3,9 +3,9 @@
 #pragma once
 
 #include <filesystem>
-#include <unordered_set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace syncml::host {
 

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interop/item_compare.h"
@@ -85,10 +88,26 @@ protected:
         run.mode = mode;
         return run;
     }
-    // One session; the client must report success.
+    // One session; the client must report success. The server brings its
+    // folders in step after its last answer, so this waits for its log line
+    // of each datastore synced (written once the folder is done) before the
+    // test looks at them.
     void Sync(const ClientRun& run, const char* step) {
+        const std::size_t before = SessionLines();
         const ClientResult r = RunClient(run, server_.Url());
         ASSERT_EQ(r.exitCode, 0) << step << ": the client failed:\n" << r.output << "\nserver log:\n" << server_.Log();
+        const std::size_t expected = before + std::max<std::size_t>(1, run.sources.size());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (SessionLines() < expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(SessionLines(), expected) << step << ": the server logged no end of the session:\n" << server_.Log();
+    }
+    // The server's log lines that end a datastore's session.
+    std::size_t SessionLines() const {
+        const std::string log = server_.Log();
+        std::size_t n = 0;
+        for (std::size_t at = log.find(" mode="); at != std::string::npos; at = log.find(" mode=", at + 1)) ++n;
+        return n;
     }
     void ExpectInStep(const Kind& k, const char* step, std::size_t expected) {
         EXPECT_EQ(CompareFolders(k.kind, phone_, PcFolder(k)), "") << step;

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/session_driver.h"
+#include "core/session/session_driver.h"
 #include "fake_session.h"
 #include "support/temp_home.h"
 

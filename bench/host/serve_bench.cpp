@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/sync_server.h"
+#include "core/http/sync_server.h"
 #include "phone_sim.h"
 #include "resp_uri.h"
 #include "support/temp_home.h"

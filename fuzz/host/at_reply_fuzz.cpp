@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/tty_modem.h"
+#include "core/obex/tty_modem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace syncml::host;

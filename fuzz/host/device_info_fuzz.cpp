@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/device_info.h"
+#include "core/session/device_info.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <set>
 #include <string>
 
-#include "core/content.h"
-#include "core/folder_index.h"
-#include "core/safe_name.h"
+#include "core/folders/content.h"
+#include "core/folders/folder_index.h"
+#include "core/folders/safe_name.h"
 
 namespace {
 

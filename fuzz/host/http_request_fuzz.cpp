@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sync_server.h"
+#include "core/http/sync_server.h"
 #include "host/resp_uri.h"
 
 namespace {

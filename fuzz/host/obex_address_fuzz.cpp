@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/obex_address.h"
+#include "core/obex/obex_address.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace syncml::host;

@@ -3,7 +3,7 @@
 // sends (datastores, formats, field lengths, control characters).
 #include <gtest/gtest.h>
 
-#include "core/device_info.h"
+#include "core/session/device_info.h"
 #include "syncml/convert.h"
 
 namespace {

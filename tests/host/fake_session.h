@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "core/session_driver.h"
+#include "core/session/session_driver.h"
 #include "syncml/store.h"
 
 namespace syncml::host::test {

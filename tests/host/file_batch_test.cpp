@@ -1,7 +1,7 @@
 // A session's files written as one batch: all in place after Commit, and under
 // disk faults and crashes each file is its old or its new version, with no
 // staged file left where it could be taken for an item.
-#include "core/file_batch.h"
+#include "core/folders/file_batch.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // The folder index: round trip, atomic replacement and every kind of damage.
-#include "core/folder_index.h"
+#include "core/folders/folder_index.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "core/safe_name.h"
+#include "core/folders/safe_name.h"
 #include "support/temp_home.h"
 
 namespace syncml::host {

@@ -1,5 +1,5 @@
 // Which files of a datastore folder are items.
-#include "core/folder_scan.h"
+#include "core/folders/folder_scan.h"
 
 #include <gtest/gtest.h>
 

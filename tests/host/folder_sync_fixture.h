@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/session_driver.h"
+#include "core/session/session_driver.h"
 #include "fake_session.h"
 #include "support/temp_home.h"
 

@@ -1,6 +1,6 @@
 // The PC folder kept in step with a store across sessions: first sync and
 // reconciliation, changes on either side, conflicts, failures, slow syncs.
-#include "core/session_driver.h"
+#include "core/session/session_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "core/obex_address.h"
-#include "core/obex_client.h"
+#include "core/obex/obex_address.h"
+#include "core/obex/obex_client.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/obex_client.h"
-#include "core/obex_headers.h"
-#include "core/obex_link.h"
-#include "core/obex_server.h"
+#include "core/obex/obex_client.h"
+#include "core/obex/obex_headers.h"
+#include "core/obex/obex_link.h"
+#include "core/obex/obex_server.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "core/obex_phone.h"
-#include "core/obex_server.h"
-#include "core/phone_sync.h"
+#include "core/obex/obex_phone.h"
+#include "core/obex/obex_server.h"
+#include "core/obex/phone_sync.h"
 #include "support/temp_home.h"
 
 namespace syncml::host::test {

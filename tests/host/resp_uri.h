@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/sync_peek.h"
+#include "core/http/sync_peek.h"
 
 namespace syncml::test {
 

@@ -1,5 +1,5 @@
 // File names made from phone identifiers stay inside the datastore folder.
-#include "core/safe_name.h"
+#include "core/folders/safe_name.h"
 
 #include <gtest/gtest.h>
 

@@ -23,8 +23,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/sync_peek.h"
-#include "core/sync_server.h"
+#include "core/http/sync_peek.h"
+#include "core/http/sync_server.h"
 #include "host/http_phone.h"
 #include "host/serve_fixture.h"
 #include "support/resident_memory.h"

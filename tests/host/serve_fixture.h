@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/sync_server.h"
+#include "core/http/sync_server.h"
 #include "support/temp_home.h"
 
 namespace syncml::test {

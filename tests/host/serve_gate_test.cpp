@@ -17,8 +17,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/content.h"
-#include "core/sync_server.h"
+#include "core/folders/content.h"
+#include "core/http/sync_server.h"
 #include "host/http_phone.h"
 #include "host/serve_fixture.h"
 #include "host/run_tool.h"

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/sync_peek.h"
-#include "core/sync_server.h"
+#include "core/http/sync_peek.h"
+#include "core/http/sync_server.h"
 #include "host/http_phone.h"
 #include "phone_sim.h"
 #include "support/temp_home.h"

@@ -2,7 +2,7 @@
 // every cut-off or malformed message read safely, outside text escaped.
 #include <gtest/gtest.h>
 
-#include "core/sync_peek.h"
+#include "core/http/sync_peek.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <atomic>
 #include <thread>
 
-#include "core/obex_phone.h"
-#include "core/obex_server.h"
-#include "core/phone_sync.h"
-#include "core/tty_modem.h"
+#include "core/obex/obex_phone.h"
+#include "core/obex/obex_server.h"
+#include "core/obex/phone_sync.h"
+#include "core/obex/tty_modem.h"
 #include "support/temp_home.h"
 
 namespace {

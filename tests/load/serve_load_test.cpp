@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/sync_server.h"
+#include "core/http/sync_server.h"
 #include "host/resp_uri.h"
 #include "phone_sim.h"
 #include "support/resident_memory.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/sync_server.h"
+#include "core/http/sync_server.h"
 #include "host/resp_uri.h"
 #include "phone_sim.h"
 #include "support/temp_home.h"

@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/session_view.h"
-#include "core/demo.h"
+#include "core/simulator/demo.h"
 
 namespace syncml::host::cli {
 namespace {

@@ -13,9 +13,9 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/session_view.h"
-#include "core/obex_phone.h"
-#include "core/phone_sync.h"
-#include "core/tty_modem.h"
+#include "core/obex/obex_phone.h"
+#include "core/obex/phone_sync.h"
+#include "core/obex/tty_modem.h"
 
 namespace syncml::host::cli {
 namespace {

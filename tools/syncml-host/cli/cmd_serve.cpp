@@ -15,7 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "core/sync_server.h"
+#include "core/http/sync_server.h"
 
 namespace syncml::host::cli {
 namespace {

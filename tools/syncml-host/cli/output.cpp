@@ -7,7 +7,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "core/content.h"
+#include "core/folders/content.h"
 
 namespace syncml::host::cli {
 

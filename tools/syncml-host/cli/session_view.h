@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/demo.h"
+#include "core/simulator/demo.h"
 #include "syncml/callback.h"
 
 namespace syncml::host::cli {

@@ -1,5 +1,5 @@
 // Content hashing, clean-up and file input/output of the host tool.
-#include "core/content.h"
+#include "core/folders/content.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/datastores.h"
+#include "core/folders/datastores.h"
 
 namespace syncml::host {
 

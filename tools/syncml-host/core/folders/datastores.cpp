@@ -1,5 +1,5 @@
 // The table of datastores and their store classes.
-#include "core/datastores.h"
+#include "core/folders/datastores.h"
 
 #include "syncml/store.h"
 

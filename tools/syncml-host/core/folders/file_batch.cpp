@@ -1,5 +1,5 @@
 // Staged files of one folder put in place together.
-#include "core/file_batch.h"
+#include "core/folders/file_batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/content.h"
+#include "core/folders/content.h"
 
 namespace syncml::host {
 namespace {

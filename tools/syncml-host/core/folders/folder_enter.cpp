@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/folder_sync.h"
-#include "core/store_items.h"
+#include "core/folders/folder_sync.h"
+#include "core/folders/store_items.h"
 #include "syncml/store.h"
 
 namespace syncml::host {

@@ -1,12 +1,12 @@
 // Reading and writing the folder index.
-#include "core/folder_index.h"
+#include "core/folders/folder_index.h"
 
 #include <charconv>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 
-#include "core/safe_name.h"
+#include "core/folders/safe_name.h"
 
 namespace syncml::host {
 namespace {

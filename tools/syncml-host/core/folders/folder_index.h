@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "core/content.h"
-#include "core/datastores.h"
+#include "core/folders/content.h"
+#include "core/folders/datastores.h"
 
 namespace syncml::host {
 

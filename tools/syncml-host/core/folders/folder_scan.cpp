@@ -1,5 +1,5 @@
 // Folder scanning.
-#include "core/folder_scan.h"
+#include "core/folders/folder_scan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
-#include "core/safe_name.h"
+#include "core/folders/safe_name.h"
 
 namespace syncml::host {
 namespace {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/content.h"
-#include "core/datastores.h"
+#include "core/folders/content.h"
+#include "core/folders/datastores.h"
 
 namespace syncml::host {
 

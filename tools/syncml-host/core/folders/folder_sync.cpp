@@ -1,5 +1,5 @@
 // Writing a session's result back to the datastore folder and its index.
-#include "core/folder_sync.h"
+#include "core/folders/folder_sync.h"
 
 #include <algorithm>
 #include <map>
@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/file_batch.h"
-#include "core/safe_name.h"
-#include "core/store_items.h"
+#include "core/folders/file_batch.h"
+#include "core/folders/safe_name.h"
+#include "core/folders/store_items.h"
 #include "syncml/store.h"
 
 namespace syncml::host {

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "core/content.h"
-#include "core/datastores.h"
-#include "core/folder_index.h"
-#include "core/folder_scan.h"
+#include "core/folders/content.h"
+#include "core/folders/datastores.h"
+#include "core/folders/folder_index.h"
+#include "core/folders/folder_scan.h"
 
 class CSyncMLDB_CT;
 

@@ -1,5 +1,5 @@
 // Safe file names from phone identifiers.
-#include "core/safe_name.h"
+#include "core/folders/safe_name.h"
 
 #include <system_error>
 

@@ -1,5 +1,5 @@
 // The store's items in step with the phone.
-#include "core/store_items.h"
+#include "core/folders/store_items.h"
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/content.h"
-#include "core/datastores.h"
+#include "core/folders/content.h"
+#include "core/folders/datastores.h"
 
 class CSyncMLDB_CT;
 

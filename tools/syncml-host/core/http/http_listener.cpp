@@ -1,7 +1,7 @@
 // libmicrohttpd's event loop with a bounded pool of workers. A complete
 // request is suspended while a worker answers it (MHD_suspend_connection), so
 // that the loop goes on serving every other connection meanwhile.
-#include "core/http_listener.h"
+#include "core/http/http_listener.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>

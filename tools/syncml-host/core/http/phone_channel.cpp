@@ -1,5 +1,5 @@
 // The message hand-over between an HTTP handler and a session's agent thread.
-#include "core/phone_channel.h"
+#include "core/http/phone_channel.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 // The credentials check of a session's first message, the throttle of wrong
 // passwords per client address and the phones' nonces.
-#include "core/serve_gate.h"
+#include "core/http/serve_gate.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "core/sync_peek.h"
+#include "core/http/sync_peek.h"
 #include "syncml/agent.h"
 #include "syncml/credentials.h"
 

@@ -1,11 +1,11 @@
 // Peeking at a phone's message and refusing a session.
-#include "core/sync_peek.h"
+#include "core/http/sync_peek.h"
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
-#include "core/xml_scan.h"
+#include "core/text/xml_scan.h"
 #include "syncml/convert.h"
 
 namespace syncml::host {

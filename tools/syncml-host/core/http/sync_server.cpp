@@ -1,5 +1,5 @@
 // The HTTP server of `serve` and its phone sessions.
-#include "core/sync_server.h"
+#include "core/http/sync_server.h"
 
 #include <condition_variable>
 #include <cctype>
@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/log_escape.h"
-#include "core/phone_channel.h"
-#include "core/safe_name.h"
-#include "core/serve_gate.h"
-#include "core/sync_peek.h"
+#include "core/text/log_escape.h"
+#include "core/http/phone_channel.h"
+#include "core/folders/safe_name.h"
+#include "core/http/serve_gate.h"
+#include "core/http/sync_peek.h"
 #include "syncml/data_folder.h"
 #include "syncml/ds_session.h"
 

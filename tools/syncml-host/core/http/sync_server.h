@@ -25,8 +25,8 @@
 #include <memory>
 #include <string>
 
-#include "core/agent_runner.h"
-#include "core/http_listener.h"
+#include "core/session/agent_runner.h"
+#include "core/http/http_listener.h"
 
 namespace syncml::host {
 

@@ -1,5 +1,5 @@
 // SDP look-up of the SyncML service through BlueZ.
-#include "core/bt_sdp.h"
+#include "core/obex/bt_sdp.h"
 
 #include <bluetooth/bluetooth.h>
 #include <bluetooth/sdp.h>

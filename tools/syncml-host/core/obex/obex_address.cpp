@@ -1,5 +1,5 @@
 // Parsing and writing the OBEX link addresses.
-#include "core/obex_address.h"
+#include "core/obex/obex_address.h"
 
 #include <cstdio>
 

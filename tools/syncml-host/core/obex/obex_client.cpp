@@ -1,6 +1,6 @@
 // The OBEX client of SyncML sessions.
-#include "core/obex_client.h"
-#include "core/obex_headers.h"
+#include "core/obex/obex_client.h"
+#include "core/obex/obex_headers.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/obex_address.h"
-#include "core/obex_link.h"
+#include "core/obex/obex_address.h"
+#include "core/obex/obex_link.h"
 
 namespace syncml::host {
 

@@ -1,7 +1,7 @@
 // The transports of the OBEX link.
 #include <bluetooth/bluetooth.h>  // before obex.h: declares bdaddr_t for the Bluetooth calls
 
-#include "core/obex_link.h"
+#include "core/obex/obex_link.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -13,8 +13,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "core/bt_sdp.h"
-#include "core/tty_modem.h"
+#include "core/obex/bt_sdp.h"
+#include "core/obex/tty_modem.h"
 
 namespace syncml::host {
 namespace {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/obex_address.h"
+#include "core/obex/obex_address.h"
 
 namespace syncml::host {
 

@@ -1,9 +1,9 @@
 // The simulated phone behind the OBEX server.
-#include "core/obex_phone.h"
+#include "core/obex/obex_phone.h"
 
 #include <vector>
 
-#include "core/folder_scan.h"
+#include "core/folders/folder_scan.h"
 
 namespace syncml::host {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/obex_server.h"
+#include "core/obex/obex_server.h"
 #include "phone_sim.h"
 #include "san_push.h"
 

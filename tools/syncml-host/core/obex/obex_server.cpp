@@ -1,7 +1,7 @@
 // The OBEX server of the simulated phone.
-#include "core/obex_server.h"
+#include "core/obex/obex_server.h"
 
-#include "core/obex_headers.h"
+#include "core/obex/obex_headers.h"
 
 #include <netdb.h>
 #include <openobex/obex.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/obex_link.h"
+#include "core/obex/obex_link.h"
 
 namespace syncml::host {
 namespace {

@@ -1,10 +1,10 @@
 // The agent's callbacks over OBEX.
-#include "core/obex_transport.h"
+#include "core/obex/obex_transport.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "core/sync_peek.h"
+#include "core/http/sync_peek.h"
 
 namespace syncml::host {
 

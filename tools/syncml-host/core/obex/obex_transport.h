@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/obex_client.h"
+#include "core/obex/obex_client.h"
 #include "syncml/callback.h"
 
 namespace syncml::host {

@@ -1,13 +1,13 @@
 // Sessions the PC opens with a phone over OBEX.
-#include "core/phone_sync.h"
+#include "core/obex/phone_sync.h"
 
 #include <system_error>
 
-#include "core/agent_runner.h"
-#include "core/content.h"
-#include "core/obex_transport.h"
-#include "core/session_driver.h"
-#include "core/sync_peek.h"
+#include "core/session/agent_runner.h"
+#include "core/folders/content.h"
+#include "core/obex/obex_transport.h"
+#include "core/session/session_driver.h"
+#include "core/http/sync_peek.h"
 #include "syncml/agent_server.h"
 
 namespace syncml::host {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/demo.h"
-#include "core/device_info.h"
-#include "core/obex_address.h"
-#include "core/pc_profiles.h"
+#include "core/simulator/demo.h"
+#include "core/session/device_info.h"
+#include "core/obex/obex_address.h"
+#include "core/session/pc_profiles.h"
 
 namespace syncml::host {
 

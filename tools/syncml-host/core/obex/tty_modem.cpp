@@ -1,5 +1,5 @@
 // The AT switch of a modem port to OBEX, both sides.
-#include "core/tty_modem.h"
+#include "core/obex/tty_modem.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // The phone profiles and the agent-based session runner.
-#include "core/agent_runner.h"
+#include "core/session/agent_runner.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/session_driver.h"
-#include "core/sync_peek.h"
+#include "core/session/session_driver.h"
+#include "core/http/sync_peek.h"
 #include "syncml/agent_recipient.h"
 #include "syncml/callback.h"
 

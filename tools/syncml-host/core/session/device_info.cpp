@@ -1,7 +1,7 @@
 // Reading a phone's device information.
-#include "core/device_info.h"
+#include "core/session/device_info.h"
 
-#include "core/xml_scan.h"
+#include "core/text/xml_scan.h"
 #include "syncml/convert.h"
 
 namespace syncml::host {

@@ -1,5 +1,5 @@
 // The PC-opened session profiles.
-#include "core/pc_profiles.h"
+#include "core/session/pc_profiles.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/agent_runner.h"
-#include "core/datastores.h"
+#include "core/session/agent_runner.h"
+#include "core/folders/datastores.h"
 
 namespace syncml::host {
 

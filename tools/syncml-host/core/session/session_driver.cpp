@@ -1,13 +1,13 @@
 // One session cycle for a datastore folder.
-#include "core/session_driver.h"
+#include "core/session/session_driver.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
 
-#include "core/content.h"
-#include "core/dbx_file.h"
+#include "core/folders/content.h"
+#include "core/inspect/dbx_file.h"
 #include "syncml/store.h"
 
 namespace syncml::host {

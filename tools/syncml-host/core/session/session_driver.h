@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/datastores.h"
-#include "core/folder_sync.h"
+#include "core/folders/datastores.h"
+#include "core/folders/folder_sync.h"
 
 class CSyncMLDB_CT;
 

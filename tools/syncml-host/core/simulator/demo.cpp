@@ -1,11 +1,11 @@
 // The demo: the sample folder, the simulated phone and the sessions with it.
-#include "core/demo.h"
+#include "core/simulator/demo.h"
 
 #include <system_error>
 
-#include "core/agent_runner.h"
-#include "core/demo_phone.h"
-#include "core/session_driver.h"
+#include "core/session/agent_runner.h"
+#include "core/simulator/demo_phone.h"
+#include "core/session/session_driver.h"
 
 namespace syncml::host {
 namespace {

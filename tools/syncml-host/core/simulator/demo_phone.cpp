@@ -1,5 +1,5 @@
 // The demo phone's saved state and the sample items.
-#include "core/demo_phone.h"
+#include "core/simulator/demo_phone.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/content.h"
+#include "core/folders/content.h"
 
 namespace syncml::host {
 namespace {

@@ -1,5 +1,5 @@
 // Escaping of peer text for the log.
-#include "core/log_escape.h"
+#include "core/text/log_escape.h"
 
 namespace syncml::host {
 

@@ -1,5 +1,5 @@
 // The bounded XML look-ups shared by the message peek and the device information reader.
-#include "core/xml_scan.h"
+#include "core/text/xml_scan.h"
 
 #include <cctype>
 

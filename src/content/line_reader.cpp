@@ -215,6 +215,7 @@ ReadResult ReadObjects(std::string_view text) {
         if (prop.name == "BEGIN") {
             if (static_cast<int>(stack.size()) >= kMaxDepth) {
                 result.error = Error(ErrorCode::kTooDeep, "components nested too deep", line.offset);
+                result.objects.pop_back();
                 return result;
             }
             Component comp{Upper(prop.values[0]), {}, {}};

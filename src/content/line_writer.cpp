@@ -51,7 +51,8 @@ std::string Escape(std::string_view value, const std::string& name, Dialect dial
 }
 
 std::string ParamValue(std::string_view v, Dialect dialect) {
-    if (dialect == Dialect::k30 && v.find_first_of(":;,") != std::string_view::npos)
+    (void)dialect;
+    if (v.find_first_of(":;,") != std::string_view::npos)
         return "\"" + std::string(v) + "\"";
     return std::string(v);
 }

@@ -70,7 +70,8 @@ std::string PropertyKey(const Property& p) {
     std::vector<std::string> values;
     for (const std::string& v : p.values) values.push_back(ValueKey(p, v));
     while (!values.empty() && values.back().empty()) values.pop_back();
-    if (IsListProperty(p.name)) std::sort(values.begin(), values.end());
+    if (p.name == "RRULE" || p.name == "EXRULE") std::erase(values, "INTERVAL=1");  // parts in any order
+    if (IsListProperty(p.name) || p.name == "RRULE" || p.name == "EXRULE") std::sort(values.begin(), values.end());
     key += ":";
     for (const std::string& v : values) key += v + '\x1f';
     return key;

@@ -1,6 +1,8 @@
 // Conversion of calendar objects between vCalendar 1.0 and iCalendar 2.0.
 #include "content/vcalendar.h"
 
+#include <algorithm>
+
 #include "content/calendar_time.h"
 #include "content/recurrence.h"
 
@@ -48,14 +50,14 @@ bool AllDaySpan(const std::string& start, const std::string& end, std::string& l
     return true;
 }
 
-void AlarmsFrom10(Component& event, const std::string& start) {
+void AlarmsFrom10(Component& event, const std::string& start, const Zone10& zone) {
     std::vector<Component> alarms;
     std::vector<std::string> seen;
     for (const Property& p : event.props) {
         const bool audio = p.name == "AALARM";
         if (!audio && p.name != "DALARM" && p.name != "PALARM" && p.name != "MALARM") continue;
-        const std::string run = p.Value();
-        if (run.empty()) continue;
+        if (p.Value().empty()) continue;
+        const std::string run = zone.ToUtc(p.Value());
         bool duplicate = false;  // phones write an AALARM and a DALARM for one alarm
         for (const std::string& s : seen) duplicate = duplicate || s == run;
         if (duplicate) continue;
@@ -96,11 +98,17 @@ void EventFrom10(Component& event, const Zone10& zone) {
         if (p.name == "STATUS") p.values = {MapValue(p.Value(), true)};
         if (p.name == "PRIORITY") p.values = {PriorityTo20(p.Value())};
         if (p.name == "RRULE" || p.name == "EXRULE") {
-            if (auto rule = RecurrenceFrom10(p.Joined(' '))) p.values = {*rule};
+            if (auto rule = RecurrenceFrom10(p.Joined(' '))) {
+                p.values.clear();  // one value per part, as the 2.0 reader gives them
+                for (std::size_t start = 0, end; start <= rule->size(); start = end + 1) {
+                    end = std::min(rule->find(';', start), rule->size());
+                    p.values.push_back(rule->substr(start, end - start));
+                }
+            }
             else p.name = "X-VCAL-" + p.name;  // kept as it came
         }
     }
-    AlarmsFrom10(event, event.Get("DTSTART"));
+    AlarmsFrom10(event, event.Get("DTSTART"), zone);
 }
 
 // The UTC form of a 2.0 time property (dates and floating times unchanged).

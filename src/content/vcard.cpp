@@ -12,8 +12,9 @@ bool IsBinaryProperty(std::string_view name) {
 }
 
 // "data:image/jpeg;base64,XXXX" to base64 text with ENCODING=B and TYPE=JPEG.
+// (The reader split the URI at its ';', as it splits every value.)
 void FromDataUri(Property& prop) {
-    const std::string& v = prop.Value();
+    const std::string v = prop.Joined(';');
     if (v.rfind("data:", 0) != 0) return;
     const std::size_t comma = v.find(',');
     const std::size_t base64 = v.find(";base64");
@@ -35,7 +36,8 @@ void ToDataUri(Property& prop) {
         for (char& c : sub) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         media = (prop.name == "SOUND" ? "audio/" : "image/") + sub;
     }
-    prop.values = {"data:" + media + ";base64," + prop.Value()};
+    // Two components, so the writer joins them with a bare ';' rather than escaping it.
+    prop.values = {"data:" + media, "base64," + prop.Value()};
     prop.RemoveParam("ENCODING");
     prop.RemoveParam("TYPE");
 }

@@ -50,29 +50,30 @@ bool AllDaySpan(const std::string& start, const std::string& end, std::string& l
     return true;
 }
 
+// Phones write an AALARM and a DALARM of one time for one alarm that rings
+// and shows: that is one DISPLAY alarm.
 void AlarmsFrom10(Component& event, const std::string& start, const Zone10& zone) {
     std::vector<Component> alarms;
     std::vector<std::string> seen;
-    for (const Property& p : event.props) {
-        const bool audio = p.name == "AALARM";
-        if (!audio && p.name != "DALARM" && p.name != "PALARM" && p.name != "MALARM") continue;
-        if (p.Value().empty()) continue;
-        const std::string run = zone.ToUtc(p.Value());
-        bool duplicate = false;  // phones write an AALARM and a DALARM for one alarm
-        for (const std::string& s : seen) duplicate = duplicate || s == run;
-        if (duplicate) continue;
-        seen.push_back(run);
-        Component alarm{"VALARM", {}, {}};
-        alarm.props.push_back({{}, "ACTION", {}, {audio ? "AUDIO" : "DISPLAY"}});
-        auto before = start.empty() ? std::nullopt : SecondsBetween(start, run);
-        if (before && IsUtc(start) == IsUtc(run)) {
-            alarm.props.push_back({{}, "TRIGGER", {}, {FormatDuration(*before)}});
-        } else {
-            alarm.props.push_back({{}, "TRIGGER", {{"VALUE", {"DATE-TIME"}}}, {run}});
+    for (const char* kind : {"DALARM", "PALARM", "MALARM", "AALARM"}) {
+        for (const Property& p : event.props) {
+            if (p.name != kind || p.Value().empty()) continue;
+            const std::string run = zone.ToUtc(p.Value());
+            if (std::find(seen.begin(), seen.end(), run) != seen.end()) continue;
+            seen.push_back(run);
+            const bool audio = p.name == "AALARM";
+            Component alarm{"VALARM", {}, {}};
+            alarm.props.push_back({{}, "ACTION", {}, {audio ? "AUDIO" : "DISPLAY"}});
+            auto before = start.empty() ? std::nullopt : SecondsBetween(start, run);
+            if (before && IsUtc(start) == IsUtc(run)) {
+                alarm.props.push_back({{}, "TRIGGER", {}, {FormatDuration(*before)}});
+            } else {
+                alarm.props.push_back({{}, "TRIGGER", {{"VALUE", {"DATE-TIME"}}}, {run}});
+            }
+            const std::string text = p.values.size() >= 4 ? p.values[3] : std::string();
+            if (!audio) alarm.props.push_back({{}, "DESCRIPTION", {}, {text.empty() ? event.Get("SUMMARY") : text}});
+            alarms.push_back(std::move(alarm));
         }
-        const std::string text = p.values.size() >= 4 ? p.values[3] : std::string();
-        if (!audio) alarm.props.push_back({{}, "DESCRIPTION", {}, {text.empty() ? event.Get("SUMMARY") : text}});
-        alarms.push_back(std::move(alarm));
     }
     std::erase_if(event.props, [](const Property& p) {
         return p.name == "AALARM" || p.name == "DALARM" || p.name == "PALARM" || p.name == "MALARM";
@@ -135,6 +136,13 @@ void AlarmsTo10(Component& event, const std::string& startUtc) {
         if (run.empty()) continue;
         (isAudio ? audio : display) = true;
         event.props.push_back({{}, isAudio ? "AALARM" : "DALARM", {}, {run, "", "", isAudio ? "" : alarm.Get("DESCRIPTION")}});
+    }
+    // A display alarm alone also rings: phones sound only their AALARM.
+    if (display && !audio) {
+        Property ring = *event.Find("DALARM");
+        ring.name = "AALARM";
+        ring.values = {ring.Value(), "", "", ""};
+        event.props.push_back(std::move(ring));
     }
     std::erase_if(event.children, [](const Component& c) { return c.name == "VALARM"; });
 }

@@ -89,6 +89,8 @@ TEST(VCalendar, ReadsLocalTimesAlarmsAndAllDayIntoTheSecondVersion) {
     EXPECT_EQ(summer.Get("DTSTART"), "20260701T080000Z");  // daylight offset
     ASSERT_EQ(summer.children.size(), 1u);                 // AALARM and DALARM of one time: one alarm
     EXPECT_EQ(summer.children[0].Get("TRIGGER"), "-PT15M");
+    EXPECT_EQ(summer.children[0].Get("ACTION"), "DISPLAY");
+    EXPECT_EQ(summer.children[0].Get("DESCRIPTION"), "Go");
     EXPECT_EQ(summer.Find("CATEGORIES")->values, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(Event(items[1]).Get("DTSTART"), "20261201T090000Z");  // standard offset
     EXPECT_EQ(Event(items[1]).Get("DTEND"), "20261201T110000Z");    // UTC stays

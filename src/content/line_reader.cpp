@@ -111,7 +111,9 @@ void AddParam(Property& prop, std::string_view text) {
 bool ParseLine(const std::string& line, Property& prop) {
     const std::size_t colon = ValueColon(line);
     if (colon == std::string::npos || colon == 0) return false;
-    const std::string_view head = std::string_view(line).substr(0, colon);
+    std::string headText = line.substr(0, colon);
+    if (!IsValidUtf8(headText)) headText = ToUtf8(headText, "");  // names are never passed on as broken UTF-8
+    const std::string_view head = headText;
     std::size_t semi = head.find(';');
     std::string_view name = head.substr(0, semi);
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
@@ -145,7 +147,7 @@ void DecodeTransfer(Property& prop) {
         raw = QuotedPrintableDecode(raw);
         prop.RemoveParam("ENCODING");
     } else if (encoding == "BASE64" || encoding == "B") {
-        std::erase_if(raw, [](char c) { return c == ' ' || c == '\t'; });
+        std::erase_if(raw, [](char c) { return !IsBase64Char(c); });
         prop.SetParam("ENCODING", "B");
         return;
     } else if (encoding == "8BIT" || encoding == "7BIT") {

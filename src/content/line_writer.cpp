@@ -43,6 +43,8 @@ std::string Escape(std::string_view value, const std::string& name, Dialect dial
             out += c;
         } else if (dialect == Dialect::k21 && c == '\n') {
             out += "\r\n";  // carried by quoted-printable
+        } else if (c == '\r') {
+            continue;  // a line break is "\n" in the model; a lone CR would end the line
         } else {
             out += c;
         }
@@ -50,11 +52,12 @@ std::string Escape(std::string_view value, const std::string& name, Dialect dial
     return out;
 }
 
-std::string ParamValue(std::string_view v, Dialect dialect) {
-    (void)dialect;
-    if (v.find_first_of(":;,") != std::string_view::npos)
-        return "\"" + std::string(v) + "\"";
-    return std::string(v);
+// A parameter value, quoted where it holds a separator.
+void AppendParamValue(std::string_view v, std::string& out) {
+    const bool quote = v.find_first_of(":;,") != std::string_view::npos;
+    if (quote) out += '"';
+    out.append(v);
+    if (quote) out += '"';
 }
 
 void WriteProperty(const Property& prop, const WriteOptions& o, std::string& out) {
@@ -65,15 +68,20 @@ void WriteProperty(const Property& prop, const WriteOptions& o, std::string& out
     for (const Param& p : prop.params) {
         if (p.name == "ENCODING") continue;
         if (p.name == "TYPE" && o.bareTypes) {
-            for (const std::string& v : p.values) head += ";" + v;
+            for (const std::string& v : p.values) {
+                head += ';';
+                head += v;
+            }
             continue;
         }
-        head += ";" + p.name;
+        head += ';';
+        head += p.name;
         for (std::size_t i = 0; i < p.values.size(); ++i) {
-            std::string v = p.name == "TYPE" && o.lowerTypes ? std::string(p.values[i]) : p.values[i];
+            std::string v = p.values[i];
             if (p.name == "TYPE" && o.lowerTypes)
                 for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            head += (i ? "," : "=") + ParamValue(v, o.dialect);
+            head += i ? ',' : '=';
+            AppendParamValue(v, head);
         }
     }
     if (binary) {
@@ -81,7 +89,11 @@ void WriteProperty(const Property& prop, const WriteOptions& o, std::string& out
         if (o.dialect == Dialect::k21) {
             out += head + ":\r\n";
             const std::string& data = prop.Value();
-            for (std::size_t i = 0; i < data.size(); i += 72) out += " " + data.substr(i, 72) + "\r\n";
+            for (std::size_t i = 0; i < data.size(); i += 72) {
+                out += ' ';
+                out.append(data, i, 72);
+                out += "\r\n";
+            }
             out += "\r\n";
         } else {
             AppendFolded(head + ":" + prop.Value(), out);

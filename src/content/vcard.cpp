@@ -59,7 +59,7 @@ std::string NameFromN(const Component& card) {
 
 void NormalizeCard(Component& card) {
     for (Property& p : card.props) {
-        if (Param* pref = p.FindParam("PREF")) {  // 4.0: PREF=1 is TYPE=PREF
+        if (p.FindParam("PREF")) {  // 4.0: PREF=1 is TYPE=PREF
             p.RemoveParam("PREF");
             p.AddType("PREF");
         }

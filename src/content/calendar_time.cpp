@@ -4,6 +4,7 @@
 #include <libical/ical.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "content/line_writer.h"
 
@@ -37,28 +38,57 @@ std::string Format(icaltimetype t, bool utc) {
     return buf;
 }
 
+// Zones made from VTIMEZONE text are kept for the process, keyed by that text:
+// libical expands a zone's changes on first use, which costs far more than a
+// conversion, and the same few zones come with every event of a calendar. The
+// cache is bounded; a zone past the bound is made and freed per use.
+class ZoneCache {
+public:
+    static constexpr std::size_t kMaxZones = 64;
+    // The zone of a VTIMEZONE's text (null when libical refuses it); owned
+    // by the cache, or by temp when the cache is full.
+    icaltimezone* Get(const std::string& text, std::unique_ptr<icaltimezone, void (*)(icaltimezone*)>& temp) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto it = zones_.find(text); it != zones_.end()) return it->second;
+        icalcomponent* comp = icalcomponent_new_from_string(text.c_str());
+        if (!comp) return nullptr;
+        icaltimezone* zone = icaltimezone_new();
+        if (!icaltimezone_set_component(zone, comp)) {
+            icalcomponent_free(comp);
+            icaltimezone_free(zone, 1);
+            return nullptr;
+        }
+        if (zones_.size() >= kMaxZones) {
+            temp.reset(zone);
+            return zone;
+        }
+        zones_.emplace(text, zone);
+        return zone;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, icaltimezone*> zones_;
+};
+
+ZoneCache& Cache() {
+    static ZoneCache* cache = new ZoneCache;  // lives as long as the process, like libical's own zones
+    return *cache;
+}
+
+void FreeZone(icaltimezone* zone) { icaltimezone_free(zone, 1); }
+
 }  // namespace
 
 struct ZoneSet::Zones {
     const Component& calendar;
-    std::map<std::string, icaltimezone*, std::less<>> owned;
-    ~Zones() {
-        for (auto& [name, zone] : owned) icaltimezone_free(zone, 1);
-    }
+    std::vector<std::unique_ptr<icaltimezone, void (*)(icaltimezone*)>> temps;
     icaltimezone* Find(std::string_view tzid) {
-        if (auto it = owned.find(tzid); it != owned.end()) return it->second;
         for (const Component& c : calendar.children) {
             if (c.name != "VTIMEZONE" || c.Get("TZID") != tzid) continue;
-            WriteOptions o;
-            icalcomponent* comp = icalcomponent_new_from_string(WriteObject(c, o).c_str());
-            if (!comp) return nullptr;
-            icaltimezone* zone = icaltimezone_new();
-            if (!icaltimezone_set_component(zone, comp)) {
-                icalcomponent_free(comp);
-                icaltimezone_free(zone, 1);
-                return nullptr;
-            }
-            owned.emplace(std::string(tzid), zone);
+            std::unique_ptr<icaltimezone, void (*)(icaltimezone*)> temp(nullptr, &FreeZone);
+            icaltimezone* zone = Cache().Get(WriteObject(c, WriteOptions{}), temp);
+            if (temp) temps.push_back(std::move(temp));
             return zone;
         }
         return icaltimezone_get_builtin_timezone(std::string(tzid).c_str());

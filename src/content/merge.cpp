@@ -78,7 +78,9 @@ Component MergeComponent(const Component& pc, const Component* trip, const Compo
     AddField(fields, phone.props, &PropField);
     for (const std::string& name : fields) {
         const auto p = Named(pc, name), t = Named(r, name), f = Named(phone, name);
-        if (Keys(t) == Keys(f)) {  // unchanged on the phone, or never there
+        // Unchanged on the phone, or never there; a UID is the item's identity
+        // on the PC, whatever the phone kept of it.
+        if (Keys(t) == Keys(f) || (name == "UID" && !p.empty())) {
             for (const Property* x : p) out.props.push_back(*x);
             continue;
         }

@@ -24,7 +24,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool IsListProperty(std::string_view name) {
-    return name == "CATEGORIES" || name == "NICKNAME" || name == "RESOURCES";
+    return name == "CATEGORIES" || name == "NICKNAME" || name == "RESOURCES" || name == "EXDATE" || name == "RDATE";
 }
 
 bool IsTextProperty(std::string_view name) {

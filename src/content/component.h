@@ -50,7 +50,7 @@ struct Component {
 std::string Upper(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-// Properties whose value is a comma list of items rather than text.
+// Properties whose value is a list of items (comma-separated in 3.0/4.0/2.0, ";" in 2.1/1.0).
 bool IsListProperty(std::string_view name);
 // Properties whose values are text (escaped as text on the wire).
 bool IsTextProperty(std::string_view name);

@@ -92,6 +92,12 @@ void EventFrom10(Component& event, const Zone10& zone) {
         event.Set(event.name == "VTODO" ? "DUE" : "DTEND", lastDay);
         event.Find(event.name == "VTODO" ? "DUE" : "DTEND")->SetParam("VALUE", "DATE");
     }
+    // A todo due at local midnight is due on that day: phones keep due dates so.
+    if (Property* due = event.Find("DUE"); event.name == "VTODO" && due && !due->FindParam("VALUE") &&
+                                           due->Value().size() == 15 && due->Value().substr(8) == "T000000") {
+        due->values = {due->Value().substr(0, 8)};
+        due->SetParam("VALUE", "DATE");
+    }
     for (Property& p : event.props) {
         if (p.name == "DCREATED") p.name = "CREATED";
         if (IsTimeProp(p.name) && !p.FindParam("VALUE"))
@@ -163,6 +169,10 @@ void EventTo10(Component& event, ZoneSet& zones) {
     }
     for (Property& p : event.props) {
         if (p.name == "CREATED") p.name = "DCREATED";
+        if (IsTimeProp(p.name) && IsDateOnly(p.Value())) {  // 1.0 has no dates: local midnight
+            for (std::string& v : p.values) v += IsDateOnly(v) ? "T000000" : "";
+            p.RemoveParam("VALUE");
+        }
         if (IsTimeProp(p.name)) {
             for (std::string& v : p.values) v = TimeTo10(p, v, zones);
             p.RemoveParam("TZID");

@@ -105,6 +105,21 @@ TEST(VCalendar, ReadsLocalTimesAlarmsAndAllDayIntoTheSecondVersion) {
     EXPECT_EQ(Event(items[4]).Get("PRIORITY"), "5");
 }
 
+TEST(VCalendar, TodoDueDatesGoOutAsLocalMidnightAndComeBackAsDates) {
+    const auto items = Read(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t\r\nDUE;VALUE=DATE:20261231\r\n"
+        "EXDATE;VALUE=DATE:20261224,20261225\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    const std::string v10 = WriteCalendar(items.at(0), "1.0");
+    EXPECT_NE(v10.find("DUE:20261231T000000\r\nEXDATE:20261224T000000;20261225T000000\r\n"), std::string::npos) << v10;
+    const auto back = Read(v10);
+    const Property* due = Event(back.at(0)).Find("DUE");
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->Value(), "20261231");
+    ASSERT_NE(due->FindParam("VALUE"), nullptr);
+    EXPECT_EQ(due->FindParam("VALUE")->values.at(0), "DATE");
+    EXPECT_EQ(Event(back.at(0)).Find("EXDATE")->values, (std::vector<std::string>{"20261224T000000", "20261225T000000"}));
+}
+
 const char* const kZoned =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nMETHOD:PUBLISH\r\nBEGIN:VTIMEZONE\r\nTZID:My Zone\r\nBEGIN:STANDARD\r\n"
     "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"

@@ -46,15 +46,17 @@ std::vector<Component> SplitCalendar(const Component& calendar) {
     return items;
 }
 
+std::vector<Component> CalendarItems(const Component& vcalendar) {
+    return SplitCalendar(vcalendar.Get("VERSION") == "1.0" ? FromVCal10(vcalendar) : vcalendar);
+}
+
 std::vector<Component> ReadCalendars(std::string_view text, Error& error) {
     ReadResult r = ReadObjects(text);
     error = r.error;
     std::vector<Component> items;
-    for (const Component& c : r.objects) {
-        if (c.name != "VCALENDAR") continue;
-        const Component cal = c.Get("VERSION") == "1.0" ? FromVCal10(c) : c;
-        for (Component& item : SplitCalendar(cal)) items.push_back(std::move(item));
-    }
+    for (const Component& c : r.objects)
+        if (c.name == "VCALENDAR")
+            for (Component& item : CalendarItems(c)) items.push_back(std::move(item));
     if (items.empty() && error.ok()) error = Error(ErrorCode::kMalformed, "no event or todo in the text", 0);
     return items;
 }

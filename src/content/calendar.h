@@ -19,6 +19,8 @@ std::vector<Component> ReadCalendars(std::string_view text, Error& error);
 
 // Splits one 2.0 VCALENDAR into items as ReadCalendars does.
 std::vector<Component> SplitCalendar(const Component& calendar);
+// The items of one VCALENDAR as read (1.0 turned into 2.0 first).
+std::vector<Component> CalendarItems(const Component& vcalendar);
 
 // Writes an item as version "2.0" (iCalendar) or "1.0" (vCalendar).
 std::string WriteCalendar(const Component& calendar, std::string_view version);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "content/calendar.h"
+#include "content/line_reader.h"
 #include "content/line_writer.h"
 #include "content/vcalendar.h"
 #include "content/vcard.h"
@@ -118,9 +119,19 @@ Converted ToPeer(const Component& item, const Target& target) {
 }
 
 std::vector<Component> ReadItems(std::string_view text, Error& error) {
-    const std::size_t card = text.find("BEGIN:VCARD"), cal = text.find("BEGIN:VCALENDAR");
-    if (card != std::string_view::npos && (cal == std::string_view::npos || card < cal)) return ReadCards(text, error);
-    return ReadCalendars(text, error);
+    ReadResult r = ReadObjects(text);
+    error = r.error;
+    std::vector<Component> items;
+    for (Component& c : r.objects) {
+        if (c.name == "VCARD") {
+            NormalizeCard(c);
+            items.push_back(std::move(c));
+        } else if (c.name == "VCALENDAR") {
+            for (Component& item : CalendarItems(c)) items.push_back(std::move(item));
+        }
+    }
+    if (items.empty() && error.ok()) error = Error(ErrorCode::kMalformed, "no card, event or todo in the text", 0);
+    return items;
 }
 
 std::string MakeUid(std::string_view seed) {

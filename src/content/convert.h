@@ -36,7 +36,8 @@ struct Converted {
 Component ShapeFor(const Component& item, const Target& target, std::vector<std::string>* keptAside);
 Converted ToPeer(const Component& item, const Target& target);
 
-// Reads text of any handled format back into items (ReadCards or ReadCalendars by its first BEGIN).
+// Reads the cards and calendar items of a text of any handled format, in order
+// (errors as ReadCards).
 std::vector<Component> ReadItems(std::string_view text, Error& error);
 
 // A UID made from seed: the same seed gives the same UID (so it is made once

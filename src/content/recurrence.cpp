@@ -118,12 +118,12 @@ std::optional<std::string> RecurrenceTo10(std::string_view rrule) {
     const int interval = r.interval > 0 ? r.interval : 1;
     std::string out;
     std::string mods;
-    const auto numbers = [&](const short* list, bool positional) {
+    const auto numbers = [&](const short* list) {  // "1 100 1-": a count from the end gets '-'
         for (int i = 0; list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
             const int v = list[i];
             mods += ' ';
             mods += std::to_string(v < 0 ? -v : v);
-            if (positional || v < 0) mods += v < 0 ? '-' : '+';
+            if (v < 0) mods += '-';
         }
     };
     switch (r.freq) {
@@ -150,10 +150,7 @@ std::optional<std::string> RecurrenceTo10(std::string_view rrule) {
                 }
             } else {
                 out = "MD";
-                for (int i = 0; r.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-                    const int v = r.by_month_day[i];
-                    mods += " " + std::to_string(v < 0 ? -v : v) + (v < 0 ? "-" : "");
-                }
+                numbers(r.by_month_day);
             }
             break;
         case ICAL_YEARLY_RECURRENCE:
@@ -161,10 +158,10 @@ std::optional<std::string> RecurrenceTo10(std::string_view rrule) {
             if (given(r.by_year_day)) {
                 if (given(r.by_month)) return std::nullopt;
                 out = "YD";
-                numbers(r.by_year_day, false);
+                numbers(r.by_year_day);
             } else {
                 out = "YM";
-                numbers(r.by_month, false);
+                numbers(r.by_month);
             }
             break;
         default:

@@ -43,6 +43,11 @@ TEST(Item, SplitsAFileIntoItemsWithTheirOwnUids) {
     }
     EXPECT_EQ(uids.size(), 3u);
     EXPECT_EQ(SplitFile(Load("google_contacts.vcf"), "google_contacts.vcf").items, file.items);  // stable
+    const FileItems mixed = SplitFile(
+        "begin:vcalendar\nversion:2.0\nbegin:vevent\nsummary:late\nend:vevent\nend:vcalendar\n"
+        "begin:vcard\nversion:3.0\nfn:lower case\nend:vcard\n",
+        "m");
+    EXPECT_EQ(mixed.names, (std::vector<std::string>{"late", "lower case"}));
     const FileItems broken = SplitFile("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:a\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:b", "x");
     EXPECT_EQ(broken.items.size(), 1u);
     EXPECT_EQ(broken.error.code, ErrorCode::kTruncated);

@@ -147,7 +147,7 @@ void DecodeTransfer(Property& prop) {
         raw = QuotedPrintableDecode(raw);
         prop.RemoveParam("ENCODING");
     } else if (encoding == "BASE64" || encoding == "B") {
-        std::erase_if(raw, [](char c) { return !IsBase64Char(c); });
+        raw = Base64Only(raw);
         prop.SetParam("ENCODING", "B");
         return;
     } else if (encoding == "8BIT" || encoding == "7BIT") {

@@ -134,6 +134,16 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+std::string Base64Only(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+            c == '=')
+            out += c;
+    return out;
+}
+
 bool IsAscii(std::string_view bytes) {
     for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80) return false;

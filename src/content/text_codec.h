@@ -25,5 +25,8 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset);
 // UTF-8 to ISO-8859-1 where every character fits (false otherwise).
 bool Utf8ToLatin1(std::string_view utf8, std::string& out);
 bool IsAscii(std::string_view bytes);
+// The characters of the base64 alphabet (and '=') in text, the rest dropped:
+// line breaks, spaces and anything a writer put around the data.
+std::string Base64Only(std::string_view text);
 
 }  // namespace syncml::content

@@ -3,6 +3,7 @@
 
 #include "content/line_reader.h"
 #include "content/line_writer.h"
+#include "content/text_codec.h"
 
 namespace syncml::content {
 namespace {
@@ -21,7 +22,7 @@ void FromDataUri(Property& prop) {
     if (comma == std::string::npos || base64 == std::string::npos || base64 > comma) return;
     const std::string media = v.substr(5, base64 - 5);
     const std::size_t slash = media.find('/');
-    std::string data = v.substr(comma + 1);
+    std::string data = Base64Only(std::string_view(v).substr(comma + 1));
     prop.values = {std::move(data)};
     prop.RemoveParam("VALUE");
     prop.RemoveParam("MEDIATYPE");

@@ -85,7 +85,7 @@ TEST(VCard, BinaryValuesKeepOnlyTheirAlphabet) {
     // A data URI or base64 value with bytes around the data: split into 72-octet
     // lines by the 2.1 writer, a multibyte character would come out broken.
     for (const char* body : {"PHOTO:data:image/jpeg;base64,/9j/\xC2\xAC\xC2\xAC 4AAQ\r\n",
-                             "PHOTO;ENCODING=b;TYPE=JPEG:/9j/\xC2\xAC\xC2\xAC4AAQ\r\n"}) {
+                             "PHOTO;ENCODING=b;TYPE=JPEG:/9j/\xC2\xAC\xC2\xAC" "4AAQ\r\n"}) {
         const Component card = ReadOne(Card(body[6] == 'd' ? "4.0" : "3.0", body));
         EXPECT_EQ(card.Find("PHOTO")->Value(), "/9j/4AAQ") << body;
         for (const char* version : {"2.1", "3.0", "4.0"}) EXPECT_TRUE(IsValidUtf8(WriteCard(card, version))) << version;

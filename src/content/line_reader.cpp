@@ -150,8 +150,8 @@ void DecodeTransfer(Property& prop) {
         raw = Base64Only(raw);
         prop.SetParam("ENCODING", "B");
         return;
-    } else if (encoding == "8BIT" || encoding == "7BIT") {
-        prop.RemoveParam("ENCODING");
+    } else if (enc) {
+        prop.RemoveParam("ENCODING");  // 8BIT, 7BIT or unknown: the bytes are the text (ENCODING=B marks binary)
     }
     raw = ToUtf8(raw, charset);
     prop.RemoveParam("CHARSET");

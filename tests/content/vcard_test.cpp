@@ -92,6 +92,12 @@ TEST(VCard, BinaryValuesKeepOnlyTheirAlphabet) {
     }
 }
 
+TEST(VCard, AnUnknownEncodingIsText) {
+    const Component card = ReadOne(Card("2.1", "FN;ENCODING=QUOETD:J\xC3\xA4rvinen \xC3\xA4\xC3\xA4\xC3\xA4\r\n"));
+    EXPECT_EQ(card.Find("FN")->FindParam("ENCODING"), nullptr);
+    EXPECT_EQ(card.Get("FN"), "J\xC3\xA4rvinen \xC3\xA4\xC3\xA4\xC3\xA4");
+}
+
 TEST(VCard, KeepsItemGroupsAndUnknownProperties) {
     const Component card = ReadOne(Card("3.0",
                                         "FN:A\r\nitem1.EMAIL;type=INTERNET:a@x\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n"

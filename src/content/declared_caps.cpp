@@ -60,7 +60,12 @@ void Element(std::string& out, const char* name, std::string_view text) {
     out += "<";
     out += name;
     out += ">";
-    out += text;
+    for (char c : text) {  // character data escaped
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
     out += "</";
     out += name;
     out += ">";

@@ -150,6 +150,11 @@ TEST(Declared, EveryFormatWeWriteIsDeclaredAndReadsBack) {
             EXPECT_EQ(back->props[i].maxOccur, caps.props[i].maxOccur);
         }
     }
+    FormatCaps odd{{"text/x-odd", "1.0"}, {{"X-A<B&C", 0, {"<V>"}, {}}}};
+    const DeviceCaps back = ParseDevInf("<DevInf><DataStore>" + CtCapXml(odd) + "</DataStore></DevInf>", error);
+    ASSERT_TRUE(error.ok()) << error.Text();
+    EXPECT_EQ(back.datastores.at(0).ctcaps.at(0).props.at(0).name, "X-A<B&C");
+    EXPECT_EQ(back.datastores.at(0).ctcaps.at(0).props.at(0).valEnum, std::vector<std::string>{"<V>"});
     const FormatCaps* v10 = device.datastores[0].CapsFor({"text/x-vcalendar", "1.0"});
     EXPECT_NE(v10->Find("AALARM"), nullptr);
     EXPECT_EQ(v10->Find("VALARM"), nullptr);

@@ -25,6 +25,7 @@ struct SyncOptions {
     std::vector<std::string> datastores;
     bool san = false, xml = false, info = false, json = false;
     int timeout = 30;
+    int deadline = 0;
 };
 
 struct PhoneOptions {
@@ -102,6 +103,7 @@ int RunSync(const SyncOptions& s) {
     o.san = s.san;
     o.xml = s.xml;
     o.timeout = std::chrono::seconds(s.timeout);
+    o.deadline = std::chrono::seconds(s.deadline > 0 ? s.deadline : 20 * s.timeout);
     o.phoneId = s.phoneId;
     ProgressView view;
     PhoneSyncResult result;
@@ -194,6 +196,10 @@ void AddPhoneCommands(CLI::App& app, Action& action) {
     sync->add_flag("--san", s->san, "Alert the phone with a notification first (the SyncML 1.2 DS server)");
     sync->add_flag("--xml", s->xml, "Send XML text instead of WBXML");
     sync->add_option("--timeout", s->timeout, "Seconds the phone may take to answer (default 30)")->check(CLI::Range(1, 3600));
+    sync->add_option("--deadline", s->deadline,
+                     "Seconds one session with the phone may last in all, however it keeps answering (default 20 "
+                     "times --timeout)")
+        ->check(CLI::Range(1, 86400));
     sync->add_option("--phone-id", s->phoneId, "The phone's address in the messages (default: its device id from an "
                                                 "earlier session)");
     sync->add_flag("--info", s->info, "Show the phone's device information: make, model, datastores, formats");

@@ -16,7 +16,11 @@
 #include <random>
 #include <thread>
 
+#include <netinet/in.h>
+
 #include "core/obex/obex_client.h"
+#include "host/run_tool.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -47,12 +51,31 @@ public:
         fd_ = sv[1];
         thread_ = std::thread([this] { Serve(); });
     }
+    // The same on loopback TCP: `port` takes the PC's one connection.
+    explicit ScriptedPhone(Answer answer) : answer_(std::move(answer)), trickle_(false) {
+        const int listener = listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), size), 0);
+        EXPECT_EQ(listen(listener, 1), 0);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this, listener] {
+            fd_ = accept(listener, nullptr, nullptr);
+            Serve();
+        });
+    }
     ~ScriptedPhone() {
-        shutdown(fd_, SHUT_RDWR);
+        if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);  // a PC that never came: accept returns
+        if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
         thread_.join();
-        close(fd_);
+        if (listener_ >= 0) close(listener_);
+        if (fd_ >= 0) close(fd_);
     }
     int pc = -1;
+    int port = 0;
     std::atomic<int> gets{0};
 
 private:
@@ -99,7 +122,8 @@ private:
     }
     Answer answer_;
     bool trickle_;
-    int fd_ = -1;
+    std::atomic<int> fd_{-1};
+    int listener_ = -1;
     std::thread thread_;
 };
 
@@ -176,6 +200,18 @@ TEST(HostilePhoneDeadline, HoldsAcrossRequestsThatEachProgress) {
     EXPECT_GT(answered, 0);
     EXPECT_LT(answered, 20);
     EXPECT_NE(error.find("past its deadline of 20 s"), std::string::npos) << error;
+}
+
+// `sync` itself against a phone that answers every GET with one body byte
+// at a time: it ends at its deadline with an error that says so.
+TEST(HostilePhoneDeadline, EndsSync) {
+    syncml::test::TempHome home;
+    ScriptedPhone phone([](int) { return Packet(0x90, BodyHeader("b", false)); });
+    const auto r = syncml::host::test::RunTool(
+        home.root(), "sync --phone tcp:127.0.0.1:" + std::to_string(phone.port) + " --data '" +
+                         (home.root() / "pc").string() + "' --timeout 1 --deadline 2");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("past its deadline of 2 s"), std::string::npos) << r.err;
 }
 
 }  // namespace

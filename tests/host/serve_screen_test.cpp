@@ -26,10 +26,7 @@ std::string First(const std::string& id) {
     phone.Config().codec = syncml::sim::Codec::Xml;
     phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
     phone.BeginPhoneSession("./contacts");
-    std::vector<unsigned char> buf(1 << 20);
-    int len = static_cast<int>(buf.size());
-    SimulatedPhone::Receive(&phone, buf.data(), &len, "application/vnd.syncml+xml");
-    return std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
+    return syncml::test::NextMessage(phone);
 }
 
 struct Headers {

@@ -22,8 +22,6 @@ using syncml::sim::Credentials;
 using syncml::sim::SimulatedPhone;
 using syncml::test::RawPost;
 
-constexpr const char* kXml = "application/vnd.syncml+xml";
-
 // The first message of phone `id` with `password` (none: no credentials).
 std::string First(const std::string& id, const std::string& password, Credentials kind) {
     SimulatedPhone phone;
@@ -34,10 +32,7 @@ std::string First(const std::string& id, const std::string& password, Credential
     phone.Config().credentials = kind;
     phone.AddDatastore("./contacts", "text/x-vcard", "2.1");
     phone.BeginPhoneSession("./contacts");
-    std::vector<unsigned char> buf(1 << 20);
-    int len = static_cast<int>(buf.size());
-    SimulatedPhone::Receive(&phone, buf.data(), &len, kXml);
-    return std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
+    return syncml::test::NextMessage(phone);
 }
 
 // The ways a wrong credential can be spelled; each is a failed check.

@@ -197,8 +197,9 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
         std::size_t files, phoneItems;
     };
     const Step steps[] = {
-        {"wrong", syncml::sim::Credentials::Basic, {401}, false, false, 1, 1},
-        {"s3cret", syncml::sim::Credentials::Md5, {401, 212}, true, true, 2, 2},  // no nonce yet: challenged
+        // Basic in clear is not taken: the phone is challenged to MD5, which it answers wrongly too.
+        {"wrong", syncml::sim::Credentials::Basic, {401, 401}, false, false, 1, 1},
+        {"s3cret", syncml::sim::Credentials::Md5, {212}, true, true, 2, 2},  // the nonce of that challenge
         {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},      // the nonce was handed on
         {"wrong", syncml::sim::Credentials::Md5, {401, 401}, false, false, 2, 2},
         {"wrong", syncml::sim::Credentials::Md5, {401, 401}, true, false, 2, 2},

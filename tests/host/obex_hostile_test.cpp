@@ -202,6 +202,26 @@ TEST(HostilePhoneDeadline, HoldsAcrossRequestsThatEachProgress) {
     EXPECT_NE(error.find("past its deadline of 20 s"), std::string::npos) << error;
 }
 
+// A phone that writes all its answers at once and then ends the stream: each
+// packet before the end is read and taken (as the fuzz target's streams do).
+TEST(HostilePhoneStream, AnswersBeforeTheEndAreAllTaken) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    const std::string stream = Packet(0xA0, std::string("\x10\x00\x04\x00\xCB\x00\x00\x00\x01", 9)) +
+                               Packet(0xA0, "") + Packet(0x90, BodyHeader("<SyncML>", false)) +
+                               Packet(0xA0, BodyHeader("</SyncML>", true));
+    ASSERT_EQ(write(sv[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    shutdown(sv[1], SHUT_WR);
+    ObexClient client(CountingClock(std::chrono::seconds(5), std::chrono::seconds(60)));
+    std::string error, body;
+    ASSERT_TRUE(client.ConnectOnFd(sv[0], error)) << error;
+    ASSERT_TRUE(client.Put("application/vnd.syncml+wbxml", "message", error)) << error;
+    ASSERT_TRUE(client.Get("application/vnd.syncml+wbxml", 100, body, error)) << error;
+    EXPECT_EQ(body, "<SyncML></SyncML>");
+    client.Disconnect();
+    close(sv[1]);
+}
+
 // `sync` itself against a phone that answers every GET with one body byte
 // at a time: it ends at its deadline with an error that says so.
 TEST(HostilePhoneDeadline, EndsSync) {

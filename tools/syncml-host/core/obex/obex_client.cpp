@@ -120,7 +120,8 @@ bool ObexClient::Run(obex_object_t* object, Request& request, std::string& error
     int seen = request.progress;
     bool timedOut = false, pastDeadline = false;
     while (!request.done) {
-        if (PeerClosed(link_.fd >= 0 ? link_.fd : OBEX_GetFD(link_.handle))) {
+        // A framed link sees the end of the stream itself, after the packets before it.
+        if (link_.feed < 0 && PeerClosed(link_.fd >= 0 ? link_.fd : OBEX_GetFD(link_.handle))) {
             request.linkLost = true;
             break;
         }

@@ -18,6 +18,14 @@ namespace syncml::test {
 
 using syncml::sim::SimulatedPhone;
 
+// The phone's next message (after BeginPhoneSession: its first), as the codec spells it.
+inline std::string NextMessage(SimulatedPhone& phone) {
+    std::vector<unsigned char> buf(1 << 20);
+    int len = static_cast<int>(buf.size());
+    SimulatedPhone::Receive(&phone, buf.data(), &len, syncml::sim::ContentTypeOf(phone.Config().codec));
+    return std::string(reinterpret_cast<char*>(buf.data()), static_cast<std::size_t>(len));
+}
+
 // The phone's side of one session carried over HTTP.
 struct Exchange {
     std::vector<int> httpStatus;

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -21,6 +18,7 @@
 #include "core/http/sync_server.h"
 #include "host/http_phone.h"
 #include "host/serve_fixture.h"
+#include "host/test_certificate.h"
 #include "host/run_tool.h"
 #include "support/resident_memory.h"
 #include "support/temp_home.h"
@@ -39,43 +37,6 @@ using syncml::test::ResidentKb;
 constexpr const char* kXml = "application/vnd.syncml+xml";
 
 
-// A self-signed certificate for 127.0.0.1 and its key, as PEM text.
-bool MakeCertificate(std::string& certPem, std::string& keyPem) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    bool ok = key != nullptr && cert != nullptr;
-    if (ok) {
-        X509_set_version(cert, 2);  // v3: it carries an extension
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
-        X509_set_issuer_name(cert, name);
-        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "IP:127.0.0.1");
-        ok = san != nullptr && X509_add_ext(cert, san, -1) == 1 && X509_sign(cert, key, EVP_sha256()) > 0;
-        X509_EXTENSION_free(san);
-    }
-    auto pem = [](auto write) {
-        BIO* bio = BIO_new(BIO_s_mem());
-        write(bio);
-        char* data = nullptr;
-        const long n = BIO_get_mem_data(bio, &data);
-        std::string text(data, static_cast<std::size_t>(n));
-        BIO_free(bio);
-        return text;
-    };
-    if (ok) {
-        certPem = pem([&](BIO* b) { PEM_write_bio_X509(b, cert); });
-        keyPem = pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
-    }
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return ok && !certPem.empty() && !keyPem.empty();
-}
-
 class ServeGateAttack : public syncml::test::ServeFixture {
 protected:
     void SetUp() override {
@@ -83,9 +44,11 @@ protected:
         config_.user = "guest";
         config_.password = "s3cret";
     }
+    // `askFirst`: the first message goes without credentials, they follow the challenge.
     static std::unique_ptr<SimulatedPhone> Phone(const std::string& id, const std::string& password,
-                                                 Credentials kind = Credentials::Md5) {
+                                                 Credentials kind = Credentials::Md5, bool askFirst = false) {
         auto phone = std::make_unique<SimulatedPhone>();
+        phone->Config().credentialsWhenChallenged = askFirst;
         phone->Config().deviceId = id;
         phone->Config().codec = syncml::sim::Codec::Xml;
         if (!password.empty()) phone->Config().user = "guest";
@@ -169,13 +132,14 @@ TEST_F(ServeGateAttack, GuessesAreThrottledAndACredentialIsTakenOnce) {
 
     std::this_thread::sleep_for(std::chrono::seconds(wait));
     std::vector<std::string> sent;
-    auto phone = Phone("IMEI:1", "s3cret", Credentials::Md5);
+    // A first message without credentials is no failure: its challenge is answered and taken.
+    auto phone = Phone("IMEI:1", "s3cret", Credentials::Md5, true);
     Drive(*phone, client, 0, [&](std::string body) {
         sent.push_back(body);
         return body;
     });
     ASSERT_TRUE(phone->SessionComplete()) << ::testing::PrintToString(phone->Log().problems);
-    // sent[0] went without a nonce and was challenged; sent[1] was taken. Sent again, it is not.
+    // sent[0] went without credentials and was challenged; sent[1] was taken. Sent again, it is not.
     ASSERT_GE(sent.size(), 2u);
     for (int i = 0; i < 100 && server_->SessionsEnded() < 1; ++i) std::this_thread::sleep_for(20ms);
     const std::size_t sessions = server_->SessionsEnded();
@@ -193,7 +157,7 @@ TEST_F(ServeGateAttack, GuessesAreThrottledAndACredentialIsTakenOnce) {
 // (which then do not travel in clear) syncs, and its session's address is an
 // https one; plain HTTP is not served on that port.
 TEST_F(ServeGateAttack, HttpsServesAPhone) {
-    ASSERT_TRUE(MakeCertificate(config_.tlsCert, config_.tlsKey));
+    ASSERT_TRUE(syncml::test::MakeCertificate(config_.tlsCert, config_.tlsKey));
     Start();
     const fs::path ca = home_.root() / "cert.pem";
     syncml::test::WriteFile(ca, config_.tlsCert);

@@ -197,8 +197,9 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
         std::size_t files, phoneItems;
     };
     const Step steps[] = {
-        {"wrong", syncml::sim::Credentials::Basic, {401}, false, false, 1, 1},
-        {"s3cret", syncml::sim::Credentials::Md5, {401, 212}, true, true, 2, 2},  // no nonce yet: challenged
+        // Basic in clear is not taken: the phone is challenged to MD5, which it answers wrongly too.
+        {"wrong", syncml::sim::Credentials::Basic, {401, 401}, false, false, 1, 1},
+        {"s3cret", syncml::sim::Credentials::Md5, {212}, true, true, 2, 2},  // the nonce of that challenge
         {"s3cret", syncml::sim::Credentials::Md5, {212}, false, true, 2, 2},      // the nonce was handed on
         {"wrong", syncml::sim::Credentials::Md5, {401, 401}, false, false, 2, 2},
         {"wrong", syncml::sim::Credentials::Md5, {401, 401}, true, false, 2, 2},
@@ -227,14 +228,19 @@ TEST_P(ServeCodec, CredentialsAreCheckedAndARefusedPhoneChangesNothing) {
         const auto end = std::chrono::steady_clock::now() + 5s;
         const auto done = [&] {
             const auto log = Log();
-            return log.size() > seen && log.back().find(step.ok ? "result=ok" : "result=refused") != std::string::npos;
+            return log.size() > seen && (step.ok ? log.back().find("result=ok") != std::string::npos
+                                                 : log.back().find("result=refused") != std::string::npos ||
+                                                       log.back().find("result=challenged") != std::string::npos);
         };
         while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
         const auto log = Log();
         ASSERT_TRUE(done()) << ::testing::PrintToString(log);
         for (std::size_t line = seen; line < log.size(); ++line) {
             const bool last = line + 1 == log.size();
-            EXPECT_NE(log[line].find(step.ok && last ? "result=ok" : "result=refused("), std::string::npos) << log[line];
+            const bool ok = log[line].find("result=ok") != std::string::npos;
+            const bool refused = log[line].find("result=refused(") != std::string::npos ||
+                                 log[line].find("result=challenged(") != std::string::npos;
+            EXPECT_TRUE(step.ok && last ? ok : refused) << log[line];
             EXPECT_EQ(log[line].find("s3cret"), std::string::npos) << log[line];
         }
         seen = log.size();

@@ -16,6 +16,7 @@
 #include "core/obex/obex_phone.h"
 #include "core/obex/phone_sync.h"
 #include "core/obex/tty_modem.h"
+#include "core/text/log_escape.h"
 
 namespace syncml::host::cli {
 namespace {
@@ -25,6 +26,7 @@ struct SyncOptions {
     std::vector<std::string> datastores;
     bool san = false, xml = false, info = false, json = false;
     int timeout = 30;
+    int deadline = 0;
 };
 
 struct PhoneOptions {
@@ -42,14 +44,17 @@ void PrintProfiles() {
                   << p.phones << "\n";
 }
 
+// The phone's device information; every text in it is the phone's, shown without its control characters.
 void PrintDevice(const DeviceInfo& d) {
-    std::cout << "\nphone: " << (d.manufacturer.empty() ? "(make unknown)" : d.manufacturer) << " "
-              << (d.model.empty() ? "(model unknown)" : d.model) << "\n";
-    if (!d.deviceId.empty()) std::cout << "  device id:     " << d.deviceId << "\n";
-    if (!d.softwareVersion.empty()) std::cout << "  software:      " << d.softwareVersion << "\n";
-    if (!d.verDtd.empty()) std::cout << "  SyncML:        " << d.verDtd << "\n";
+    const auto t = [](const std::string& text) { return TerminalText(text); };
+    std::cout << "\nphone: " << (d.manufacturer.empty() ? "(make unknown)" : t(d.manufacturer)) << " "
+              << (d.model.empty() ? "(model unknown)" : t(d.model)) << "\n";
+    if (!d.deviceId.empty()) std::cout << "  device id:     " << t(d.deviceId) << "\n";
+    if (!d.softwareVersion.empty()) std::cout << "  software:      " << t(d.softwareVersion) << "\n";
+    if (!d.verDtd.empty()) std::cout << "  SyncML:        " << t(d.verDtd) << "\n";
     for (const DeviceDatastore& ds : d.datastores) {
-        std::cout << "  datastore      " << ds.uri << (ds.displayName.empty() ? "" : " (" + ds.displayName + ")") << ":";
+        std::cout << "  datastore      " << t(ds.uri) << (ds.displayName.empty() ? "" : " (" + t(ds.displayName) + ")")
+                  << ":";
         std::string formats;
         auto add = [&formats](const DeviceFormat& f) {
             if (f.type.empty()) return;
@@ -60,7 +65,7 @@ void PrintDevice(const DeviceInfo& d) {
         add(ds.txPref);
         for (const auto& f : ds.rx) add(f);
         for (const auto& f : ds.tx) add(f);
-        std::cout << (formats.empty() ? " (no formats named)" : formats) << "\n";
+        std::cout << (formats.empty() ? " (no formats named)" : TerminalText(formats)) << "\n";
     }
 }
 
@@ -102,6 +107,7 @@ int RunSync(const SyncOptions& s) {
     o.san = s.san;
     o.xml = s.xml;
     o.timeout = std::chrono::seconds(s.timeout);
+    o.deadline = std::chrono::seconds(s.deadline > 0 ? s.deadline : 20 * s.timeout);
     o.phoneId = s.phoneId;
     ProgressView view;
     PhoneSyncResult result;
@@ -122,7 +128,8 @@ int RunSync(const SyncOptions& s) {
         else if (s.info) std::cout << "\nphone: no device information received\n";
     }
     for (const auto& d : result.datastores) {
-        if (!d.ok) return Fail("sync", d.error.rfind(d.name + ":", 0) == 0 ? d.error : d.name + ": " + d.error);
+        if (!d.ok)
+            return Fail("sync", TerminalText(d.error.rfind(d.name + ":", 0) == 0 ? d.error : d.name + ": " + d.error));
     }
     return 0;
 }
@@ -194,6 +201,10 @@ void AddPhoneCommands(CLI::App& app, Action& action) {
     sync->add_flag("--san", s->san, "Alert the phone with a notification first (the SyncML 1.2 DS server)");
     sync->add_flag("--xml", s->xml, "Send XML text instead of WBXML");
     sync->add_option("--timeout", s->timeout, "Seconds the phone may take to answer (default 30)")->check(CLI::Range(1, 3600));
+    sync->add_option("--deadline", s->deadline,
+                     "Seconds one session with the phone may last in all, however it keeps answering (default 20 "
+                     "times --timeout)")
+        ->check(CLI::Range(1, 86400));
     sync->add_option("--phone-id", s->phoneId, "The phone's address in the messages (default: its device id from an "
                                                 "earlier session)");
     sync->add_flag("--info", s->info, "Show the phone's device information: make, model, datastores, formats");

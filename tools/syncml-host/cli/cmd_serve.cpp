@@ -68,6 +68,11 @@ int RunServeCommand(const ServeOptions& options) {
         return Fail("serve", error);
     }
     config.auth = AuthType(options.auth);
+    // A Basic password travels in clear and can be sent again by whoever saw
+    // it: without HTTPS it is taken only when asked for by name.
+    if (config.auth == CSyncMLAgent::SYNCML_AUTH_ANY && options.tlsCert.empty()) config.auth = CSyncMLAgent::SYNCML_AUTH_MD5;
+    config.http.hostNames = options.hostNames;
+    if (!options.tlsPriority.empty()) config.http.tlsPriority = options.tlsPriority;
     // Without credentials anyone who reaches the server reads and changes the
     // folder: only this machine may, unless the user says otherwise.
     if (config.user.empty() && !IsLoopbackAddress(options.bind) && !options.insecureNoAuth) {

@@ -37,7 +37,8 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
     auto* password = serve->add_option("--password", s->password, "Password the phone must give");
     auto* passwordFile = serve->add_option("--password-file", s->passwordFile,
                                            "File whose first line is the password (keeps it off the command line)");
-    serve->add_option("--auth", s->auth, "Credentials taken from the phone: basic, md5 or any (default any)")
+    serve->add_option("--auth", s->auth, "Credentials taken from the phone: basic, md5 or any (default any; without "
+                      "HTTPS, any takes MD5 only)")
         ->check(CLI::IsMember({"basic", "md5", "any"}, CLI::ignore_case));
     password->needs(user);
     passwordFile->needs(user);
@@ -46,6 +47,11 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
     auto* tlsKey = serve->add_option("--tls-key", s->tlsKey, "PEM private key of --tls-cert");
     tlsKey->needs(serve->get_option("--tls-cert"));
     serve->get_option("--tls-cert")->needs(tlsKey);
+    serve->add_option("--tls-priority", s->tlsPriority,
+                      "GnuTLS priority string for HTTPS (default: TLS 1.2 and 1.3 with forward-secret key exchanges)")
+        ->needs(tlsKey);
+    serve->add_option("--host-name", s->hostNames,
+                      "A name phones reach the server by (repeatable); requests naming another host are refused");
     serve->add_flag("--insecure-no-auth", s->insecureNoAuth,
                     "Allow an address beyond loopback without --user: anyone who reaches it reads and changes "
                     "the folder");

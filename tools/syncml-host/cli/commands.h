@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -39,6 +40,8 @@ struct ServeOptions {
     bool perPhone = false;  // a folder per phone, several phones at once
     int sessions = 8;       // with perPhone: sessions at once
     std::string tlsCert, tlsKey;  // PEM files: HTTPS only
+    std::string tlsPriority;      // GnuTLS priority string; empty: TLS 1.2+ with forward secrecy
+    std::vector<std::string> hostNames;  // names the Host header may give besides the address reached
     bool insecureNoAuth = false;  // allows an address beyond loopback without credentials
 };
 

@@ -15,7 +15,11 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <map>
 #include <vector>
+
+#include "core/http/address_group.h"
+#include "core/http/request_screen.h"
 
 namespace syncml::host {
 
@@ -27,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 // request's headers (none while a request is read or answered).
 struct Connection {
     int fd = -1;
+    std::string group;  // of the client's address, counted in the listener's groups
+    std::string local;  // the address the client reached
     Clock::time_point since = Clock::now();
     bool inRequest = false;
     bool cut = false;
@@ -49,17 +55,28 @@ std::string Header(MHD_Connection* c, const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string RemoteAddress(MHD_Connection* c) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (info == nullptr || info->client_addr == nullptr) return "";
+std::string AddressText(const sockaddr* addr) {
     char text[INET6_ADDRSTRLEN] = "";
-    const sockaddr* addr = info->client_addr;
     if (addr->sa_family == AF_INET) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
     } else if (addr->sa_family == AF_INET6) {
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
     }
     return text;
+}
+
+// The address of this machine that a connection reached.
+std::string LocalAddress(int fd) {
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) return "";
+    return AddressText(reinterpret_cast<const sockaddr*>(&local));
+}
+
+std::string RemoteAddress(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (info == nullptr || info->client_addr == nullptr) return "";
+    return AddressText(info->client_addr);
 }
 
 MHD_Result Send(MHD_Connection* c, const HttpAnswer& a) {
@@ -118,6 +135,7 @@ struct HttpListener::Impl {
     int unsent = 0;            // answers made by a worker whose request has not completed yet
     std::mutex connectionsMutex;
     std::vector<Connection*> connections;
+    std::map<std::string, int> groups;  // connections open per address group
     bool connectionStarted = false;     // under mutex: a connection started since the sweeper looked
     std::condition_variable sweeperCv;  // its own: a job's notify_one must reach a worker
     std::thread sweeper;  // cuts connections past their header deadline
@@ -125,6 +143,13 @@ struct HttpListener::Impl {
     bool stopping = false;
     std::vector<std::thread> workers;
 
+    // Called before a connection is taken: refused when its address group holds all it may.
+    static MHD_Result Admit(void* cls, const sockaddr* addr, socklen_t) {
+        Impl& self = *static_cast<Impl*>(cls);
+        std::lock_guard lock(self.connectionsMutex);
+        const auto group = self.groups.find(AddressGroup(addr));
+        return group != self.groups.end() && group->second >= self.limits.perGroup ? MHD_NO : MHD_YES;
+    }
     static MHD_Result Access(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                              const char* data, size_t* size, void** state);
     static void Notify(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
@@ -133,9 +158,14 @@ struct HttpListener::Impl {
             auto* link = new Connection;
             const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
             link->fd = info != nullptr ? info->connect_fd : -1;
+            link->local = LocalAddress(link->fd);
+            const MHD_ConnectionInfo* client = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            link->group = AddressGroup(client != nullptr ? client->client_addr : nullptr);
             {
+                // Admit and this run on the loop's thread one connection after the other.
                 std::lock_guard lock(self.connectionsMutex);
                 self.connections.push_back(link);
+                ++self.groups[link->group];
             }
             *context = link;
             // Wakes the sweeper, which sleeps while there is no connection.
@@ -148,6 +178,7 @@ struct HttpListener::Impl {
         if (auto* link = static_cast<Connection*>(*context)) {
             // Told before the socket is closed: the sweeper never touches a reused descriptor.
             std::erase(self.connections, link);
+            if (--self.groups[link->group] <= 0) self.groups.erase(link->group);
             delete link;
             *context = nullptr;
         }
@@ -185,6 +216,12 @@ MHD_Result HttpListener::Impl::Access(void* cls, MHD_Connection* c, const char* 
         if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0) return Send(c, Plain(405, "only POST is served\n"));
         if (Encoded(Header(c, MHD_HTTP_HEADER_CONTENT_ENCODING)))
             return Send(c, Plain(415, "compressed request bodies are not taken\n"));
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        auto* link = info != nullptr ? static_cast<Connection*>(info->socket_context) : nullptr;
+        const Screened screened = ScreenRequest(Header(c, MHD_HTTP_HEADER_HOST), Header(c, "Origin"),
+                                                Header(c, MHD_HTTP_HEADER_CONTENT_TYPE),
+                                                link != nullptr ? link->local : "", self.limits.hostNames);
+        if (screened.status != 0) return Send(c, Plain(screened.status, screened.text.c_str()));
         const std::string path = url != nullptr ? url : "";
         const std::size_t limit =
             std::min(self.limits.maxBody, self.limits.bodyLimit ? self.limits.bodyLimit(path) : self.limits.maxBody);
@@ -192,9 +229,8 @@ MHD_Result HttpListener::Impl::Access(void* cls, MHD_Connection* c, const char* 
             return Send(c, Plain(413, "the message is too large\n"));
         request = new Request;
         request->limit = limit;
-        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        if (info != nullptr && info->socket_context != nullptr) {
-            request->link = static_cast<Connection*>(info->socket_context);
+        if (link != nullptr) {
+            request->link = link;
             std::lock_guard links(self.connectionsMutex);
             request->link->inRequest = true;
         }
@@ -342,13 +378,14 @@ bool HttpListener::Start(const std::string& bind, int port, const std::string& c
     if (self.secure) {
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, self.cert.data()});
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, self.key.data()});
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(self.limits.tlsPriority.c_str())});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
-    self.daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::Access, &self, MHD_OPTION_ARRAY, options.data(),
+    self.daemon = MHD_start_daemon(flags, 0, &Impl::Admit, &self, &Impl::Access, &self, MHD_OPTION_ARRAY, options.data(),
                                    MHD_OPTION_END);
     if (self.daemon == nullptr) {
         error = "cannot listen on " + bind + ":" + std::to_string(port) +
-                (self.secure ? " (or the certificate or key cannot be used)" : "");
+                (self.secure ? " (or the certificate, key or TLS priority string cannot be used)" : "");
         return false;
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(self.daemon, MHD_DAEMON_INFO_BIND_PORT);

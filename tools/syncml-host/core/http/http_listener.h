@@ -3,7 +3,15 @@
 // but never a worker; each complete request is answered by a small pool of
 // workers with a bounded queue. Every limit holds whatever the client sends:
 // the body (announced or chunked, never decompressed), the time a request may
-// take, the connections of one address and of all.
+// take, the connections of one address, of one address group (an IPv6 /64)
+// and of all.
+//
+// A request is answered only when its Host header names the address the
+// client reached (or "localhost" on loopback, or a name given in
+// `hostNames`), and when it comes neither from a web page (an Origin header)
+// nor as a form (a content type a browser may send anywhere without asking):
+// a page of another site, even one whose name is made to resolve to this
+// machine, can neither reach a session nor read an answer.
 #pragma once
 
 #include <chrono>
@@ -11,8 +19,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace syncml::host {
+
+// TLS 1.2 and 1.3 with forward-secret key exchanges only (GnuTLS priority string).
+inline constexpr const char* kDefaultTlsPriority =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:+DHE-RSA";
 
 // One POST as the server sees it, and its answer: what the HTTP layer hands
 // over and sends back, so that the handling runs without a socket too.
@@ -38,6 +51,7 @@ struct HttpLimits {
     std::function<std::size_t(const std::string& path)> bodyLimit;
     std::size_t maxBuffered = 64u * 1024 * 1024;  // bodies of all connections together; beyond: closed
     int perAddress = 16;       // connections at once from one client address; more are closed at once
+    int perGroup = 16;         // the same for all addresses of one group (an IPv6 /64) together
     int maxConnections = 512;  // connections at once from all addresses
     int idleSeconds = 15;      // a connection that sends nothing for this long is closed
     // A request's headers arrive within this (from the connection's start, or
@@ -46,6 +60,9 @@ struct HttpLimits {
     std::chrono::milliseconds requestLimit{60000};  // a request's body arrives within this after its headers
     int workers = 4;           // requests answered at once
     std::size_t queued = 64;   // complete requests waiting for a worker; more get 503
+    // Names the Host header may give besides the address reached (`serve --host-name`).
+    std::vector<std::string> hostNames;
+    std::string tlsPriority = kDefaultTlsPriority;  // for HTTPS (`serve --tls-priority`)
 };
 
 class HttpListener {

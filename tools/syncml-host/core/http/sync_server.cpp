@@ -348,10 +348,13 @@ HttpAnswer SyncServer::Impl::Answer(const HttpPost& post) {
         } else {
             if (SessionDatastore(peek) == nullptr) return reply(404, "unknown datastore");
             lock.unlock();
-            const ServeGate::Verdict verdict = gate->Check(post.remoteAddr, peek);
+            const ServeGate::Verdict verdict = gate->Check(post.remoteAddr, peek, post.secure);
             switch (verdict.kind) {
                 case ServeGate::Verdict::Pass: break;
                 case ServeGate::Verdict::Challenge:
+                    Log("peer=" + peer + " datastore=" + LogField(peek.alertTarget) + " result=challenged(" +
+                        verdict.why + ")");
+                    return reply(verdict.code, "", verdict.code, verdict.chal);
                 case ServeGate::Verdict::Refuse:
                     return reply(verdict.code, verdict.why, verdict.code, verdict.chal);
                 case ServeGate::Verdict::Wait: {

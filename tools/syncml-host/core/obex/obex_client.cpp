@@ -64,6 +64,13 @@ void ObexClient::OnEvent(obex_t* handle, obex_object_t* object, int /*mode*/, in
                 break;
             }
             r->body.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
+            ++r->progress;
+            break;
+        }
+        case OBEX_EV_PROGRESS: {
+            // Each CONTINUE to a PUT or CONNECT took a packet of the PC's; one
+            // to a GET moves it on only with body bytes (counted above).
+            if (r->command != OBEX_CMD_GET) ++r->progress;
             break;
         }
         case OBEX_EV_REQDONE: {
@@ -109,37 +116,54 @@ bool ObexClient::Run(obex_object_t* object, Request& request, std::string& error
         up_ = false;
         return false;
     }
-    auto lastProgress = std::chrono::steady_clock::now();
-    bool timedOut = false;
+    auto lastProgress = limits_.now();
+    int seen = request.progress;
+    bool timedOut = false, pastDeadline = false;
     while (!request.done) {
-        if (PeerClosed(link_.fd >= 0 ? link_.fd : OBEX_GetFD(link_.handle))) {
+        // A framed link sees the end of the stream itself, after the packets before it.
+        if (link_.feed < 0 && PeerClosed(link_.fd >= 0 ? link_.fd : OBEX_GetFD(link_.handle))) {
             request.linkLost = true;
             break;
         }
-        const int r = PollObex(link_.handle, link_.fd, std::chrono::seconds(1));
+        const int r = PollObexLink(link_, std::chrono::seconds(1), request.why);
+        if (r == -2) {
+            request.garbled = true;
+            break;
+        }
         if (r < 0) {
             request.linkLost = !request.done;  // openobex also fails the call that ends a refused CONNECT
             break;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (r > 0) lastProgress = now;
-        else if (now - lastProgress >= limits_.timeout) {
+        const auto now = limits_.now();
+        if (limits_.deadline.count() > 0 && now >= end_) {
+            pastDeadline = !request.done;
+            break;
+        }
+        if (request.progress != seen) {
+            seen = request.progress;
+            lastProgress = now;
+        } else if (now - lastProgress >= limits_.timeout) {
             timedOut = true;
             break;
         }
     }
     current_ = nullptr;
     const std::string seconds = std::to_string((limits_.timeout.count() + 999) / 1000);
-    if (timedOut) error = std::string("the phone did not answer the ") + name + " within " + seconds + " s";
+    if (pastDeadline)
+        error = std::string("the phone kept the link open past its deadline of ") +
+                std::to_string((limits_.deadline.count() + 999) / 1000) + " s (during the " + name + ")";
+    else if (timedOut) error = std::string("the phone did not answer the ") + name + " within " + seconds + " s";
     else if (request.linkLost) error = std::string("the link to the phone was lost during the ") + name;
-    else if (request.garbled) error = std::string("the phone's answer to the ") + name + " was not valid OBEX";
+    else if (request.garbled)
+        error = std::string("the phone's answer to the ") + name + " was not valid OBEX" +
+                (request.why.empty() ? "" : " (" + request.why + ")");
     else if (request.tooLarge)
         error = "the phone's message is larger than " + std::to_string(request.limit) + " bytes";
     else if (request.response != OBEX_RSP_SUCCESS)
         error = std::string("the phone answered the ") + name + " with '" + ResponseText(request.response) + "'";
     else return true;
     // A request that did not end in order leaves the link unusable.
-    if (timedOut || request.linkLost || request.garbled || request.tooLarge) up_ = false;
+    if (pastDeadline || timedOut || request.linkLost || request.garbled || request.tooLarge) up_ = false;
     return false;
 }
 
@@ -175,6 +199,7 @@ bool ObexClient::ConnectOnFd(int fd, std::string& error) {
 }
 
 bool ObexClient::Connected(std::string& error) {
+    end_ = limits_.now() + limits_.deadline;
     up_ = true;
     hasId_ = false;
     Request request;

@@ -3,12 +3,15 @@
 // message of the phone and DISCONNECTs at the end. Every request after the
 // CONNECT carries the connection id the phone gave first; PUT and GET carry
 // the message's content type. A request that makes no progress for the
-// timeout, a dropped link or a body over the limit ends the link.
+// timeout (a whole packet that moves the request on: an empty CONTINUE does
+// not), a link open past its deadline, a dropped link, a packet that is not
+// valid OBEX or a body over the limit ends the link.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +23,14 @@ namespace syncml::host {
 inline constexpr std::string_view kSyncMLTarget = "SYNCML-SYNC";
 
 struct ObexLimits {
+    using Clock = std::chrono::steady_clock;
     std::chrono::milliseconds timeout{30000};  // a request without progress for this long fails
     std::size_t maxBody = 4u << 20;            // the largest body taken from the phone
+    // The whole exchange, from the CONNECT on, ends this long after it began
+    // however the phone keeps it going (zero: no deadline).
+    std::chrono::milliseconds deadline{0};
+    // The monotonic clock both are measured with (tests give their own).
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
 };
 
 class ObexClient {
@@ -54,6 +63,8 @@ private:
         bool garbled = false;
         bool tooLarge = false;
         bool streaming = false;
+        int progress = 0;  // events that moved the request on
+        std::string why;   // garbled: what was wrong
         int response = 0;
         std::size_t limit = 0;
         std::string body;
@@ -68,6 +79,7 @@ private:
     static void OnEvent(obex_t* handle, obex_object_t* object, int mode, int event, int command, int response);
 
     ObexLimits limits_;
+    ObexLimits::Clock::time_point end_{};  // the deadline of the link open now
     ObexLink link_;
     Request* current_ = nullptr;
     bool up_ = false;

@@ -1,5 +1,6 @@
 // The transports of the OBEX link.
 #include <bluetooth/bluetooth.h>  // before obex.h: declares bdaddr_t for the Bluetooth calls
+#include <bluetooth/rfcomm.h>
 
 #include "core/obex/obex_link.h"
 
@@ -49,29 +50,31 @@ int ConnectOne(const addrinfo* ai, int timeoutMs, std::string& why) {
     return s;
 }
 
-bool OpenBluetooth(const ObexAddress& a, obex_event_t callback, void* user, ObexLink& link, std::string& error) {
+int OpenRfcomm(const ObexAddress& a, std::string& error) {
     IgnoreBrokenPipes();
     int channel = a.channel;
-    if (channel == 0 && !FindSyncMLChannel(a.bluetooth, channel, error)) return false;
-    link.handle = OBEX_Init(OBEX_TRANS_BLUETOOTH, callback, OBEX_FL_CLOEXEC);
-    if (link.handle == nullptr) return Fail(error, "openobex has no Bluetooth transport in this build");
-    OBEX_SetUserData(link.handle, user);
-    bdaddr_t any{};
-    bdaddr_t target{};
-    for (int i = 0; i < 6; ++i) target.b[i] = a.bluetooth[5 - i];  // BlueZ keeps the bytes in reverse
-    if (BtOBEX_TransportConnect(link.handle, &any, &target, static_cast<std::uint8_t>(channel)) < 0) {
+    if (channel == 0 && !FindSyncMLChannel(a.bluetooth, channel, error)) return -1;
+    const int s = socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC, BTPROTO_RFCOMM);
+    sockaddr_rc target{};
+    target.rc_family = AF_BLUETOOTH;
+    for (int i = 0; i < 6; ++i) target.rc_bdaddr.b[i] = a.bluetooth[5 - i];  // BlueZ keeps the bytes in reverse
+    target.rc_channel = static_cast<std::uint8_t>(channel);
+    if (s < 0 || connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
         const std::string why = std::strerror(errno);
-        CloseObexLink(link);
-        return Fail(error, "cannot connect to " + FormatObexAddress(a) + " on channel " + std::to_string(channel) +
-                               " (" + why + "): is there a Bluetooth adapter, and is the phone paired and in reach?");
+        if (s >= 0) close(s);
+        Fail(error, "cannot connect to " + FormatObexAddress(a) + " on channel " + std::to_string(channel) + " (" +
+                        why + "): is there a Bluetooth adapter, and is the phone paired and in reach?");
+        return -1;
     }
-    return true;
+    return s;
 }
 
 bool OpenUsb(const ObexAddress& a, obex_event_t callback, void* user, ObexLink& link, std::string& error) {
     link.handle = OBEX_Init(OBEX_TRANS_USB, callback, OBEX_FL_CLOEXEC);
     if (link.handle == nullptr) return Fail(error, "openobex has no USB transport in this build");
     OBEX_SetUserData(link.handle, user);
+    // openobex reads this link itself: its buffer takes the largest packet any length field can name.
+    OBEX_SetTransportMTU(link.handle, OBEX_MAXIMUM_MTU, OBEX_MAXIMUM_MTU);
     const int count = OBEX_EnumerateInterfaces(link.handle);
     if (count <= a.usbInterface) {
         CloseObexLink(link);
@@ -118,8 +121,19 @@ void IgnoreBrokenPipes() {
 bool OpenObexOnFd(int fd, obex_event_t callback, void* user, ObexLink& link, std::string& error) {
     IgnoreBrokenPipes();
     link.fd = fd;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        CloseObexLink(link);
+        return Fail(error, std::string("cannot make the link's socket pair: ") + std::strerror(errno));
+    }
+    link.inner = pair[0];
+    link.feed = pair[1];
+    link.framer = ObexFramer(kObexPacket);
+    link.framer.ExpectConnectAnswer(true);
+    constexpr auto kPacket = static_cast<std::uint16_t>(kObexPacket);
     link.handle = OBEX_Init(OBEX_TRANS_FD, callback, OBEX_FL_CLOEXEC);
-    if (link.handle == nullptr || FdOBEX_TransportSetup(link.handle, fd, fd, 0) < 0) {
+    if (link.handle == nullptr || FdOBEX_TransportSetup(link.handle, link.inner, fd, kPacket) < 0 ||
+        OBEX_SetTransportMTU(link.handle, kPacket, kPacket) < 0) {
         CloseObexLink(link);
         return Fail(error, "openobex cannot use the link");
     }
@@ -142,7 +156,11 @@ bool OpenObexLink(const ObexAddress& a, std::chrono::milliseconds timeout, obex_
             open = OpenModemPort(a.path, timeout, fd, error) && OpenObexOnFd(fd, callback, user, link, error);
             break;
         }
-        case LinkKind::Bluetooth: open = OpenBluetooth(a, callback, user, link, error); break;
+        case LinkKind::Bluetooth: {
+            const int fd = OpenRfcomm(a, error);
+            open = fd >= 0 && OpenObexOnFd(fd, callback, user, link, error);
+            break;
+        }
         case LinkKind::Usb: open = OpenUsb(a, callback, user, link, error); break;
     }
     // The transports that openobex drives itself (USB) bound their reads and writes with this.
@@ -162,13 +180,38 @@ int PollObex(obex_t* handle, int fd, std::chrono::milliseconds wait) {
     return OBEX_HandleInput(handle, seconds > 0 ? seconds : 1);
 }
 
+int PollObexLink(ObexLink& link, std::chrono::milliseconds wait, std::string& why) {
+    if (link.feed < 0) return PollObex(link.handle, link.fd, wait);
+    if (OBEX_GetDataDirection(link.handle) == OBEX_DATA_OUT) return OBEX_HandleInput(link.handle, 1);
+    std::string packet;
+    ObexFramer::Next next = link.framer.Take(packet, why);
+    if (next == ObexFramer::Next::More) {
+        pollfd p{link.fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(wait.count()));
+        if (ready == 0 || (ready < 0 && errno == EINTR)) return 0;
+        if (ready < 0) return -1;
+        char buffer[kObexPacket];
+        const ssize_t n = read(link.fd, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return -1;  // the phone ended the link
+        if (n < 0) return 0;
+        link.framer.Add(std::string_view(buffer, static_cast<std::size_t>(n)));
+        next = link.framer.Take(packet, why);
+    }
+    if (next == ObexFramer::Next::Bad) return -2;
+    if (next == ObexFramer::Next::More) return 0;
+    // The socket pair holds far more than one packet: the write is whole at once.
+    if (write(link.feed, packet.data(), packet.size()) != static_cast<ssize_t>(packet.size())) return -1;
+    return OBEX_HandleInput(link.handle, 1) < 0 ? -1 : 1;
+}
+
 void CloseObexLink(ObexLink& link) {
     if (link.handle != nullptr) {
         OBEX_CancelRequest(link.handle, 0);  // a request the link failed in is dropped with its object
         OBEX_TransportDisconnect(link.handle);
         OBEX_Cleanup(link.handle);
     }
-    if (link.fd >= 0) close(link.fd);
+    for (int fd : {link.fd, link.feed, link.inner})
+        if (fd >= 0) close(fd);
     link = {};
 }
 

@@ -59,7 +59,10 @@ void TakeDeviceInfo(const ObexTransport& transport, bool xml, const fs::path& da
 bool OneSession(const PhoneSyncOptions& o, const DatastoreInfo& datastore, const PhoneDatastore& names,
                 const std::string& phoneId, const DemoObserver& observer, DemoDatastoreResult& r,
                 PhoneSyncResult& result) {
-    ObexClient client(ObexLimits{o.timeout});
+    ObexLimits limits;
+    limits.timeout = o.timeout;
+    limits.deadline = o.deadline;
+    ObexClient client(limits);
     std::string error;
     if (!client.Connect(o.address, error)) {
         r.error = error;

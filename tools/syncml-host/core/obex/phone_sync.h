@@ -29,6 +29,7 @@ struct PhoneSyncOptions {
     bool san = false;  // push a notification first (the DS server agent)
     bool xml = false;  // XML text on the wire instead of WBXML
     std::chrono::milliseconds timeout{30000};
+    std::chrono::milliseconds deadline{0};  // of each session's OBEX connection as a whole (zero: none)
     std::string phoneId;     // the phone's address in the PC's messages; empty: its DevID from an earlier session
     std::string pcId = "PC Suite";
 };

@@ -95,7 +95,7 @@ TEST_F(Interop, WrongPasswordFailsOnBothSidesRightPasswordSyncs) {
     Write(phone_ / "ph1", MakeItem(k, "ph1"));
     const fs::path secret = root_ / "password";
     Write(secret, "s3cret-Pa55\n");
-    StartServer(20, {}, {"--user", "guest", "--password-file", secret.string()});
+    StartServer(kPatientSeconds, {}, {"--user", "guest", "--password-file", secret.string()});
     ClientRun run = Run(k, true, "slow");
     run.user = "guest";
 

@@ -2,12 +2,14 @@
 #include "core/folders/folder_sync.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/backup/session_backup.h"
 #include "core/folders/file_batch.h"
 #include "core/folders/safe_name.h"
 #include "core/folders/store_items.h"
@@ -15,6 +17,8 @@
 
 namespace syncml::host {
 namespace {
+
+std::atomic<bool> g_allowMassDelete{false};
 
 std::string Stem(const std::string& file) {
     return std::filesystem::path(file).stem().string();
@@ -63,21 +67,28 @@ public:
     bool IsLinked(const std::string& file) const { return linked_.count(file) != 0; }
     bool IsUnplanned(const std::string& file) const { return planned_.count(file) == 0; }
 
-    // Removes a file the phone no longer has when it still holds `hash`;
-    // else it was changed on the PC: kept, reported, and sent again as a new item.
-    bool Remove(const std::string& name, const ContentHash& hash, std::string& error) {
+    // Marks a file the phone no longer has for removal when it still holds
+    // `hash` (it goes in RemoveMarked); else it was changed on the PC: kept,
+    // reported, and sent again as a new item.
+    void Remove(const std::string& name, const ContentHash& hash) {
         if (!FileStillIs(name, hash)) {
             report_.conflicts.push_back(name + ": deleted on the phone but changed on the PC; kept, and sent "
                                         "again as a new item");
-            return true;
-        }
-        std::error_code ec;
-        std::filesystem::remove(plan_.folder / name, ec);
-        if (ec) {
-            error = "cannot remove " + (plan_.folder / name).string() + ": " + ec.message();
-            return false;
+            return;
         }
         report_.removed.push_back(name);
+    }
+
+    // Removes the files marked by Remove.
+    bool RemoveMarked(std::string& error) {
+        for (const auto& name : report_.removed) {
+            std::error_code ec;
+            std::filesystem::remove(plan_.folder / name, ec);
+            if (ec) {
+                error = "cannot remove " + (plan_.folder / name).string() + ": " + ec.message();
+                return false;
+            }
+        }
         return true;
     }
 
@@ -198,10 +209,10 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
             // Not among the phone's items: removed unless changed meanwhile.
             if (p.kind == PlanKind::Deleted) continue;
             const ContentHash& planned = p.kind == PlanKind::Unchanged ? p.indexed : p.sent;
-            if (!fin.Remove(p.file, planned, error)) return false;
+            fin.Remove(p.file, planned);
         } else if (p.kind == PlanKind::Unchanged && phoneDeletes) {
             // A slow sync says nothing about deletions; otherwise the phone deleted it.
-            if (!fin.Remove(p.file, p.indexed, error)) return false;
+            fin.Remove(p.file, p.indexed);
         } else if (p.kind == PlanKind::Modified) {
             report.conflicts.push_back(p.file + ": changed on the PC but deleted on the phone; kept, and sent again "
                                        "as a new item");
@@ -215,7 +226,7 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
         if (fin.IsLinked(f.name) || removed.count(f.name)) continue;
         if (phoneOnly && fin.IsUnplanned(f.name)) {
             const std::size_t before = report.removed.size();
-            if (!fin.Remove(f.name, f.hash, error)) return false;
+            fin.Remove(f.name, f.hash);
             if (report.removed.size() != before) continue;
         }
         report.pending.push_back(f.name);
@@ -223,21 +234,44 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
     return true;
 }
 
+// A session that removes more than a few files and more than half of those
+// the PC had removes none without leave: they stay, and go back to the phone
+// as new items in the next session.
+void KeepFromMassDelete(const SessionPlan& plan, FinishReport& report) {
+    if (plan.allowMassDelete || report.removed.size() <= kFewDeletes || report.removed.size() * 2 <= plan.files.size())
+        return;
+    report.keptFromMassDelete = std::move(report.removed);
+    report.removed.clear();
+    report.pending.insert(report.pending.end(), report.keptFromMassDelete.begin(), report.keptFromMassDelete.end());
+}
+
+// Backs up every file the session will overwrite or remove, and notes those it creates.
+bool BackUp(const SessionPlan& plan, int mode, FinishReport& report, std::string& error) {
+    SessionBackup backup(plan.dataDir, plan.folder, *plan.datastore, "session, sync mode " + std::to_string(mode));
+    for (const auto& name : report.written) backup.WillChange(name);
+    for (const auto& name : report.removed) backup.WillChange(name);
+    if (!backup.Seal(error)) return false;
+    report.backupId = backup.Id();
+    return true;
+}
+
 }  // namespace
+
+void AllowMassDelete(bool allow) {
+    g_allowMassDelete = allow;
+}
+
+bool MassDeleteAllowed() {
+    return g_allowMassDelete;
+}
 
 bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report, std::string& error) {
     report = {};
     Finisher fin(plan, report);
-    const bool finished = FinishFiles(store, plan, mode, fin, report, error);
-    // What was written before a failure is put in place as well, as when
-    // each file was written on its own.
-    std::string commitError;
-    const bool committed = fin.Commit(commitError);
-    if (!finished) return false;
-    if (!committed) {
-        error = commitError;
-        return false;
-    }
+    if (!FinishFiles(store, plan, mode, fin, report, error)) return false;
+    KeepFromMassDelete(plan, report);
+    // Nothing changes before what it changes is kept.
+    if (!BackUp(plan, mode, report, error) || !fin.Commit(error) || !fin.RemoveMarked(error)) return false;
 
     FolderIndex index;
     index.anchor = store.GetLastAnchor();

@@ -29,8 +29,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an HTTP handler waits for the agent's answer to a message.
-constexpr std::chrono::milliseconds kReplyLimit{120000};
+// How long an HTTP handler waits for the agent's answer to a message: the
+// agent works through the phone's message (a large first sync can take
+// minutes on a loaded machine) and answers, or ends; this only bounds an
+// agent that would hang.
+constexpr std::chrono::milliseconds kReplyLimit{std::chrono::hours(1)};
 // How long a new session waits for the previous one to write its folder.
 constexpr std::chrono::milliseconds kFinishLimit{10000};
 // How long a phone's new session waits for the phone's previous one to end by

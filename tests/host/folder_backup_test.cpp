@@ -9,6 +9,7 @@
 #include "core/backup/folder_restore.h"
 #include "core/backup/session_backup.h"
 #include "folder_sync_fixture.h"
+#include "host/run_tool.h"
 
 namespace syncml::host {
 namespace {
@@ -78,6 +79,29 @@ TEST_F(HostFolderBackup, RestoreUndoesASessionAndEveryLaterOneAndCanBeUndone) {
     ASSERT_FALSE(restored.backupId.empty());
     Restore(restored.backupId);
     EXPECT_EQ(Files(), after);
+}
+
+// The command lists the backups and goes back before one of them.
+TEST_F(HostFolderBackup, RestoreCommandListsAndRestores) {
+    const FileMap before{{"a.vcf", "A1"}, {"b.vcf", "B1"}};
+    InStep(before);
+    session_.phone = [](CSyncMLDB_CT& s) { PhoneDeletes(s, UidOf(s, "A1")); };
+    const std::string id = Sync().finish.backupId;
+    ASSERT_EQ(Files(), (FileMap{{"b.vcf", "B1"}}));
+    const std::string data = "--data '" + Dir().string() + "'";
+
+    auto listed = syncml::host::test::RunTool(home_.root(), "restore " + data);
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find(id), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("1 kept, 0 created"), std::string::npos) << listed.out;
+
+    auto restored = syncml::host::test::RunTool(home_.root(), "restore " + data + " " + id);
+    EXPECT_EQ(restored.code, 0) << restored.err;
+    EXPECT_EQ(Files(), before);
+
+    auto unknown = syncml::host::test::RunTool(home_.root(), "restore " + data + " 20000101-000000-contacts");
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("syncml-host restore: error: no backup"), std::string::npos) << unknown.err;
 }
 
 TEST_F(HostFolderBackup, UnknownBackupIsRefused) {

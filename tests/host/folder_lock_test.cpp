@@ -78,6 +78,7 @@ TEST(FolderLock, CommandsOnAHeldFolderExitNamingTheHolder) {
         "demo --data " + folder,
         "serve --port 0 --data " + folder,
         "sync --phone tcp:127.0.0.1:9 --data " + folder,
+        "restore --data " + folder + " 20260101-000000-contacts",
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args);

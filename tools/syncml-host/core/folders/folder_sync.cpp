@@ -11,6 +11,7 @@
 
 #include "core/backup/session_backup.h"
 #include "core/folders/file_batch.h"
+#include "core/folders/item_title.h"
 #include "core/folders/safe_name.h"
 #include "core/folders/store_items.h"
 #include "syncml/store.h"
@@ -57,6 +58,12 @@ public:
 
     std::string NewName(const std::string& stemSource) {
         return NewFileName(plan_.folder, stemSource, plan_.datastore->newExtension, taken_);
+    }
+
+    // A name for a phone item's new file: after its title, else its uid.
+    std::string NameFor(const StoreItem& item) {
+        const std::string title = ItemTitle(item.content);
+        return NewName(title.empty() ? item.uid : title);
     }
 
     void Link(const std::string& file, int handle, const ContentHash& hash) {
@@ -154,6 +161,14 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
                 break;
             case PlanKind::Added:
             case PlanKind::Modified:
+                if (p.kind == PlanKind::Added && item.hash != p.sent && !phoneOnly) {
+                    // The PC's new item came back as something else (a slow
+                    // sync paired a phone item with it): no version was ever
+                    // shared, so no conflict. The phone's item is matched or
+                    // written as its own; the PC's file stays to be sent.
+                    unknown.push_back(&item);
+                    break;
+                }
                 if (item.hash == p.sent) {
                     // A change that was not sent keeps the hash the phone knows.
                     fin.Link(p.file, item.handle, pcChangesHeld && p.kind == PlanKind::Modified ? p.indexed : item.hash);
@@ -197,7 +212,7 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
             ++report.matched;
             continue;
         }
-        std::string name = fin.NewName(item->uid);
+        std::string name = fin.NameFor(*item);
         if (!fin.Write(name, item->content, error)) return false;
         fin.Link(name, item->handle, item->hash);
     }
@@ -243,6 +258,10 @@ void KeepFromMassDelete(const SessionPlan& plan, FinishReport& report) {
     report.keptFromMassDelete = std::move(report.removed);
     report.removed.clear();
     report.pending.insert(report.pending.end(), report.keptFromMassDelete.begin(), report.keptFromMassDelete.end());
+    report.conflicts.push_back(std::to_string(report.keptFromMassDelete.size()) + " of " +
+                               std::to_string(plan.files.size()) +
+                               " files deleted on the phone are kept and go back to it as new items; "
+                               "--allow-mass-delete lets a session remove more than half of the files");
 }
 
 // Backs up every file the session will overwrite or remove, and notes those it creates.

@@ -12,7 +12,7 @@
 //   folder is reconciled after the session as well.
 // - After a good session: the phone's changes overwrite their files, its new
 //   items become new files named from their uid, and the files of its
-//   deletions are removed. Store items that no file is linked to are matched
+//   deletions are removed (a new file is named after the item's title). Store items that no file is linked to are matched
 //   by content to unlinked files (reconciliation); files left unlinked are
 //   additions of the next session. After a slow sync no file is removed.
 // - Conflicts keep both versions: when the phone's version of an item differs

@@ -545,6 +545,10 @@ void SyncServer::Impl::LogDatastore(const PhoneSession& session, const std::stri
         result += "(the phone stopped answering for " + std::to_string(config.idleTimeout.count() / 1000) + " s)";
     } else if (!served.ok) {
         result += "(" + LogText(served.error) + ")";
+    } else if (!report.finish.keptFromMassDelete.empty()) {
+        result += "(the phone's deletion of " + std::to_string(report.finish.keptFromMassDelete.size()) +
+                  " files refused: more than half of the folder; they go back to the phone, --allow-mass-delete "
+                  "lets them go)";
     }
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.2fs", seconds);

@@ -18,6 +18,7 @@
 
 #include "core/text/log_escape.h"
 #include "core/http/phone_channel.h"
+#include "core/folders/folder_owner.h"
 #include "core/folders/safe_name.h"
 #include "core/http/serve_gate.h"
 #include "core/http/sync_peek.h"
@@ -457,6 +458,18 @@ std::shared_ptr<PhoneChannel> SyncServer::Impl::Open(const HttpPost& post, const
     if (config.once && sessionsEnded > 0) {
         refusal = reply(503, "the server is stopping");
         return nullptr;
+    }
+    // Without --per-phone the folder is the first phone's; another is refused.
+    if (std::string owner; !config.perPhone) {
+        const FolderClaim claim = ClaimFolder(config.data, peek.sourceUri, owner);
+        if (claim != FolderClaim::Yours) {
+            refusal = reply(claim == FolderClaim::Others ? 403 : 500,
+                            claim == FolderClaim::Others
+                                ? "the folder is synced with the phone " + owner +
+                                      "; serve --per-phone gives each phone a folder of its own"
+                                : owner);
+            return nullptr;
+        }
     }
     auto session = std::make_unique<PhoneSession>();
     session->token = NewToken();

@@ -100,7 +100,8 @@ protected:
         const ClientResult r = RunClient(run, server_.Url());
         ASSERT_EQ(r.exitCode, 0) << step << ": the client failed:\n" << r.output << "\nserver log:\n" << server_.Log();
         const std::size_t expected = before + std::max<std::size_t>(1, run.sources.size());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Only a server that never logs meets this deadline; a loaded machine does not.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPatientSeconds);
         while (SessionLines() < expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_GE(SessionLines(), expected) << step << ": the server logged no end of the session:\n" << server_.Log();

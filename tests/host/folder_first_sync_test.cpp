@@ -1,7 +1,8 @@
 // A first (slow) sync with items on both sides: a PC item that the session
 // paired with a different phone item is no conflict (nothing was ever shared):
 // the phone's item gets a file named after it, the PC's is sent on its own;
-// and the titles that name the files of phone items.
+// each PC item is counted as sent once; and the titles that name the files of
+// phone items.
 #include <gtest/gtest.h>
 
 #include "core/folders/item_title.h"
@@ -38,11 +39,14 @@ TEST_F(HostFirstSync, PhoneItemPairedWithAnotherPcAdditionIsNoConflict) {
                            {"c1.vcf", Card("Ann Lee")}, {"c2.vcf", Card("Bo Ek")}, {"Zoe_Berg.vcf", Card("Zoe Berg")}}));
     EXPECT_EQ(report.finish.written, (std::vector<std::string>{"Zoe_Berg.vcf"}));
     EXPECT_EQ(report.finish.pending, (std::vector<std::string>{"c1.vcf"}));
+    EXPECT_EQ(report.plan.added, 2);
+    EXPECT_EQ(report.finish.sentAdded, 1);  // Bo; Ann did not go as the PC's
 
     // The next session sends Ann once, and nothing else.
     session_ = FakeSession{};
     auto next = Sync();
     EXPECT_EQ(next.plan.added, 1);
+    EXPECT_EQ(next.finish.sentAdded, 1);  // each PC item counted once over both sessions
     EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{Card("Ann Lee")}));
     EXPECT_TRUE(next.finish.conflicts.empty());
 }

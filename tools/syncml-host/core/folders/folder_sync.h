@@ -77,6 +77,10 @@ struct FinishReport {
     std::vector<std::string> conflicts;  // one readable line per conflict
     std::vector<std::string> pending;    // files left for the next session to send
     int matched = 0;                     // store items matched to files by content
+    // The PC's changes that reached the phone as the PC's: an addition or
+    // change the store holds with the content the PC entered, a deletion gone
+    // from the store. An addition that came back as another item counts not.
+    int sentAdded = 0, sentModified = 0, sentDeleted = 0;
     std::vector<std::string> keptFromMassDelete;  // files the phone's session would have removed; kept
     std::string backupId;                // the backup of what the session changed (empty: none needed)
 };

@@ -77,9 +77,11 @@ void Add(std::vector<std::string>& to, const std::vector<std::string>& from) {
 }  // namespace
 
 void AddSessionReport(const DatastoreSyncReport& report, DemoDatastoreResult& r) {
-    r.sentAdded += report.plan.added;
-    r.sentChanged += report.plan.modified;
-    r.sentDeleted += report.plan.deleted;
+    // What reached the phone, not what was entered: an addition a slow sync
+    // paired with another item is sent again later and counts then.
+    r.sentAdded += report.finish.sentAdded;
+    r.sentChanged += report.finish.sentModified;
+    r.sentDeleted += report.finish.sentDeleted;
     r.received += static_cast<int>(report.finish.written.size());
     r.deletedOnPc += static_cast<int>(report.finish.removed.size());
     r.matched += report.finish.matched;

@@ -141,7 +141,7 @@ TEST_F(HostFolderBackup, BackupsStayWithinCountAndSize) {
     auto left = ListBackups(Dir());
     ASSERT_EQ(left.size(), 4u);
     EXPECT_EQ(left.front().manifest.note, "test 2");  // the oldest went
-    PruneBackups(Dir(), 4, 2500);  // room for two copies of 1000 bytes and their manifests
+    PruneBackups(Dir(), 4, 2500);                     // room for two copies of 1000 bytes and their manifests
     left = ListBackups(Dir());
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left.back().manifest.note, "test 5");

@@ -35,8 +35,9 @@ TEST_F(HostFirstSync, PhoneItemPairedWithAnotherPcAdditionIsNoConflict) {
     };
     auto report = Sync();
     EXPECT_TRUE(report.finish.conflicts.empty()) << report.finish.conflicts.front();
-    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
-                           {"c1.vcf", Card("Ann Lee")}, {"c2.vcf", Card("Bo Ek")}, {"Zoe_Berg.vcf", Card("Zoe Berg")}}));
+    EXPECT_EQ(Files(),
+              (std::map<std::string, std::string>{
+                  {"c1.vcf", Card("Ann Lee")}, {"c2.vcf", Card("Bo Ek")}, {"Zoe_Berg.vcf", Card("Zoe Berg")}}));
     EXPECT_EQ(report.finish.written, (std::vector<std::string>{"Zoe_Berg.vcf"}));
     EXPECT_EQ(report.finish.pending, (std::vector<std::string>{"c1.vcf"}));
     EXPECT_EQ(report.plan.added, 2);
@@ -57,7 +58,8 @@ TEST(ItemTitle, NamesTheItem) {
         {"BEGIN:VCARD\r\nN:Berg;Anna;;;\r\nEND:VCARD\r\n", "Anna Berg"},
         {"BEGIN:VCARD\nN;CHARSET=UTF-8:Berg\nEND:VCARD\n", "Berg"},
         {"BEGIN:VCARD\r\nN:Berg;Anna\r\nfn:Dr. Anna Berg\r\nEND:VCARD\r\n", "Dr. Anna Berg"},
-        {"BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY;LANGUAGE=en:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", "Dentist"},
+        {"BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY;LANGUAGE=en:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "Dentist"},
         {"BEGIN:VCARD\r\nTEL:123\r\nEND:VCARD\r\n", ""},
         {"no colon anywhere", ""},
         {"", ""},

@@ -26,8 +26,7 @@ TEST(FolderLock, SecondHolderIsRefusedWithTheFirstNamedUntilReleased) {
     ASSERT_TRUE(first.Acquire(data, "syncml-host serve", error)) << error;
     EXPECT_FALSE(second.Acquire(data, "syncml-host demo", error));
     EXPECT_FALSE(second.Held());
-    EXPECT_NE(error.find("syncml-host serve (process " + std::to_string(::getpid()) + ")"), std::string::npos)
-        << error;
+    EXPECT_NE(error.find("syncml-host serve (process " + std::to_string(::getpid()) + ")"), std::string::npos) << error;
     EXPECT_NE(error.find(data.string()), std::string::npos) << error;
     first.Release();
     EXPECT_TRUE(second.Acquire(data, "syncml-host demo", error)) << error;

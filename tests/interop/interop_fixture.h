@@ -75,7 +75,8 @@ protected:
     // The server waits this long for the client's next message: far more than
     // the client ever thinks, however loaded the machine.
     static constexpr int kPatientSeconds = 3600;
-    void StartServer(int idleSeconds = kPatientSeconds, const fs::path& stateHome = {}, const std::vector<std::string>& extraArgs = {}) {
+    void StartServer(int idleSeconds = kPatientSeconds, const fs::path& stateHome = {},
+                     const std::vector<std::string>& extraArgs = {}) {
         ASSERT_TRUE(server_.Start(pc_, root_ / "serve", idleSeconds, stateHome, extraArgs)) << server_.Log();
         started_ = true;
     }

@@ -139,7 +139,8 @@ TEST_P(MassDelete, RefreshFromAnEmptiedClientNeedsLeave) {
         const std::string tag = "pc" + std::to_string(i);
         Write(PcFolder(k) / (tag + k.ext), MakeItem(k, tag));
     }
-    StartServer(kPatientSeconds, {}, allowed ? std::vector<std::string>{"--allow-mass-delete"} : std::vector<std::string>{});
+    StartServer(kPatientSeconds, {},
+                allowed ? std::vector<std::string>{"--allow-mass-delete"} : std::vector<std::string>{});
     Sync(Run(k, true, "slow"), "first slow sync");
     ExpectInStep(k, "after the first slow sync", 13);
 

@@ -33,8 +33,13 @@ int List(const RestoreOptions& o) {
     if (o.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& b : backups)
-            list.push_back({{"id", b.id}, {"datastore", b.manifest.datastore}, {"timeNs", b.manifest.timeNs},
-                            {"note", b.manifest.note}, {"kept", b.kept}, {"created", b.created}, {"bytes", b.bytes}});
+            list.push_back({{"id", b.id},
+                            {"datastore", b.manifest.datastore},
+                            {"timeNs", b.manifest.timeNs},
+                            {"note", b.manifest.note},
+                            {"kept", b.kept},
+                            {"created", b.created},
+                            {"bytes", b.bytes}});
         PrintJson({{"data", o.data}, {"backups", list}});
         return 0;
     }
@@ -58,8 +63,12 @@ int Restore(const RestoreOptions& o) {
     RestoreReport r;
     if (!RestoreBefore(o.data, o.id, r, error)) return Fail("restore", error);
     if (o.json) {
-        PrintJson({{"data", o.data}, {"datastore", r.datastore}, {"undone", r.undone}, {"written", r.written},
-                   {"removed", r.removed}, {"backup", r.backupId}});
+        PrintJson({{"data", o.data},
+                   {"datastore", r.datastore},
+                   {"undone", r.undone},
+                   {"written", r.written},
+                   {"removed", r.removed},
+                   {"backup", r.backupId}});
         return 0;
     }
     std::cout << r.datastore << ": back as before " << o.id << " (" << r.undone.size() << " session"
@@ -76,9 +85,10 @@ int Restore(const RestoreOptions& o) {
 
 void AddRestoreCommand(CLI::App& app, Action& action) {
     auto o = std::make_shared<RestoreOptions>();
-    CLI::App* restore = app.add_subcommand(
-        "restore", "List the backups of the sessions of a PC folder, or put a datastore folder back as it was "
-                   "before one of them");
+    CLI::App* restore =
+        app.add_subcommand("restore",
+                           "List the backups of the sessions of a PC folder, or put a datastore folder back as it was "
+                           "before one of them");
     restore->add_option("--data", o->data, "The PC folder")->required();
     restore->add_option("ID", o->id, "The backup (as listed) to go back before; without it the backups are listed");
     restore->add_flag("--json", o->json, "Print as JSON");

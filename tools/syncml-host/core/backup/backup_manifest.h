@@ -24,7 +24,7 @@
 namespace syncml::host {
 
 struct BackupEntry {
-    std::string file;  // bare name in the datastore folder
+    std::string file;      // bare name in the datastore folder
     bool created = false;  // true: "new" (restore removes it); false: "kept"
     int copy = -1;         // kept: the number of its copy
 };

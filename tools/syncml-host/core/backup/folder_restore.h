@@ -14,10 +14,10 @@ namespace syncml::host {
 
 struct RestoreReport {
     std::string datastore;
-    std::vector<std::string> undone;    // backup ids, newest first
-    std::vector<std::string> written;   // files given their old content
-    std::vector<std::string> removed;   // files the sessions had created
-    std::string backupId;               // the backup of what this restore changed
+    std::vector<std::string> undone;   // backup ids, newest first
+    std::vector<std::string> written;  // files given their old content
+    std::vector<std::string> removed;  // files the sessions had created
+    std::string backupId;              // the backup of what this restore changed
 };
 
 // false with a one-line `error` when `id` names no backup, a kept copy

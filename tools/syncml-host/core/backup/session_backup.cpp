@@ -53,9 +53,9 @@ bool SessionBackup::Seal(std::string& error) {
     std::lock_guard lock(BackupsMutex());
     BackupManifest manifest;
     manifest.datastore = datastore_.name;
-    manifest.timeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+    manifest.timeNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     manifest.note = note_;
     const fs::path root = BackupsFolder(dataDir_);
     const std::string id = NewId(root, manifest.timeNs, manifest.datastore);
@@ -98,8 +98,7 @@ void PruneBackups(const fs::path& dataDir, std::size_t maxCount, std::uintmax_t 
     std::uintmax_t total = 0;
     for (const auto& b : backups) total += b.bytes;
     std::size_t first = 0;
-    while (backups.size() - first > 1 &&
-           (backups.size() - first > maxCount || total > maxBytes)) {
+    while (backups.size() - first > 1 && (backups.size() - first > maxCount || total > maxBytes)) {
         std::error_code ec;
         fs::remove_all(BackupsFolder(dataDir) / backups[first].id, ec);
         total -= backups[first].bytes;

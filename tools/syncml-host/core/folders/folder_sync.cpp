@@ -170,7 +170,8 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
                     break;
                 }
                 if (item.hash == p.sent) {
-                    if (!pcChangesHeld && !phoneOnly) ++(p.kind == PlanKind::Added ? report.sentAdded : report.sentModified);
+                    if (!pcChangesHeld && !phoneOnly)
+                        ++(p.kind == PlanKind::Added ? report.sentAdded : report.sentModified);
                     // A change that was not sent keeps the hash the phone knows.
                     fin.Link(p.file, item.handle, pcChangesHeld && p.kind == PlanKind::Modified ? p.indexed : item.hash);
                 } else if (phoneOnly && fin.FileStillIs(p.file, p.sent)) {
@@ -220,7 +221,8 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
 
     // Pass 3: linked files whose item is gone from the store.
     for (const auto& p : plan.items) {
-        if (p.kind == PlanKind::Deleted && !present.count(p.handle) && !pcChangesHeld && !phoneOnly) ++report.sentDeleted;
+        if (p.kind == PlanKind::Deleted && !present.count(p.handle) && !pcChangesHeld && !phoneOnly)
+            ++report.sentDeleted;
         if (present.count(p.handle) || fin.IsLinked(p.file)) continue;
         if (phoneOnly) {
             // Not among the phone's items: removed unless changed meanwhile.

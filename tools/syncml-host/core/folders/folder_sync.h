@@ -12,9 +12,9 @@
 //   folder is reconciled after the session as well.
 // - After a good session: the phone's changes overwrite their files, its new
 //   items become new files named from their uid, and the files of its
-//   deletions are removed (a new file is named after the item's title). Store items that no file is linked to are matched
-//   by content to unlinked files (reconciliation); files left unlinked are
-//   additions of the next session. After a slow sync no file is removed.
+//   deletions are removed (a new file is named after the item's title). Store items that no file is linked to are
+//   matched by content to unlinked files (reconciliation); files left unlinked are additions of the next session. After
+//   a slow sync no file is removed.
 // - Conflicts keep both versions: when the phone's version of an item differs
 //   from the PC's, the phone's goes to a new file "<name>-phone<ext>" linked to
 //   the item and the PC's file becomes a new item of the next session. A
@@ -82,7 +82,7 @@ struct FinishReport {
     // from the store. An addition that came back as another item counts not.
     int sentAdded = 0, sentModified = 0, sentDeleted = 0;
     std::vector<std::string> keptFromMassDelete;  // files the phone's session would have removed; kept
-    std::string backupId;                // the backup of what the session changed (empty: none needed)
+    std::string backupId;                         // the backup of what the session changed (empty: none needed)
 };
 
 // Up to this many files a session may remove whatever the folder holds.

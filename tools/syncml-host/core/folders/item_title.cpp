@@ -44,9 +44,12 @@ std::string ItemTitle(std::string_view content) {
         const std::string_view head = line.substr(0, colon);
         const std::string_view name = head.substr(0, head.find(';'));
         const std::string_view value = line.substr(colon + 1);
-        if (fn.empty() && NameIs(name, "FN")) fn = value;
-        else if (n.empty() && NameIs(name, "N")) n = FromStructuredName(value);
-        else if (summary.empty() && NameIs(name, "SUMMARY")) summary = value;
+        if (fn.empty() && NameIs(name, "FN"))
+            fn = value;
+        else if (n.empty() && NameIs(name, "N"))
+            n = FromStructuredName(value);
+        else if (summary.empty() && NameIs(name, "SUMMARY"))
+            summary = value;
     }
     if (!fn.empty()) return fn;
     if (!n.empty()) return n;

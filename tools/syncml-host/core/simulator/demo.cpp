@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/session/agent_runner.h"
+#include "core/folders/folder_lock.h"
 #include "core/simulator/demo_phone.h"
 #include "core/session/session_driver.h"
 
@@ -76,9 +77,11 @@ void Add(std::vector<std::string>& to, const std::vector<std::string>& from) {
 }  // namespace
 
 void AddSessionReport(const DatastoreSyncReport& report, DemoDatastoreResult& r) {
-    r.sentAdded += report.plan.added;
-    r.sentChanged += report.plan.modified;
-    r.sentDeleted += report.plan.deleted;
+    // What reached the phone, not what was entered: an addition a slow sync
+    // paired with another item is sent again later and counts then.
+    r.sentAdded += report.finish.sentAdded;
+    r.sentChanged += report.finish.sentModified;
+    r.sentDeleted += report.finish.sentDeleted;
     r.received += static_cast<int>(report.finish.written.size());
     r.deletedOnPc += static_cast<int>(report.finish.removed.size());
     r.matched += report.finish.matched;
@@ -111,6 +114,8 @@ bool RunDemo(const fs::path& data, const DemoObserver& observer, DemoResult& res
         error = data.string() + " is not a folder";
         return false;
     }
+    FolderLock lock;
+    if (!lock.Acquire(data, "syncml-host demo", error)) return false;
     if (!UseStoresOf(data, error)) return false;
     result.phoneState = DemoPhoneStatePath(data);
     syncml::sim::SimulatedPhone phone;

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/history_view.h"
 #include "cli/output.h"
 #include "cli/session_view.h"
 #include "core/simulator/demo.h"
@@ -45,6 +46,7 @@ int RunDemoCommand(const DemoOptions& options) {
         return Fail("demo", error);
     }
     view.EndBar();
+    RecordSession(data.string(), MakeSessionRecord("demo", "the simulated phone", result.datastores));
     if (options.json) PrintJson(ToJson(result));
     else PrintText(result);
     for (const auto& d : result.datastores) {

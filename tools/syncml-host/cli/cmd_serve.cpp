@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/history_view.h"
 #include "cli/output.h"
 #include "core/http/sync_server.h"
 
@@ -88,6 +89,18 @@ int RunServeCommand(const ServeOptions& options) {
     config.log = [logMutex](const std::string& line) {
         std::lock_guard lock(*logMutex);
         std::cerr << line << std::endl;
+    };
+    config.sessionEnded = [data = options.data](const std::string& device, const std::vector<ServedDatastore>& served) {
+        std::vector<DemoDatastoreResult> results;
+        for (const ServedDatastore& s : served) {
+            DemoDatastoreResult& r = results.emplace_back();
+            r.name = s.datastore ? s.datastore->name : "-";
+            if (s.ok) AddSessionReport(s.report, r);
+            if (s.ok || s.report.outcome.mode != 0) r.mode = SessionMode(s.report.outcome);
+            r.ok = s.ok;
+            r.error = s.error;
+        }
+        RecordSession(data, MakeSessionRecord("serve", device, results));
     };
     // The signals are taken by a thread of their own (sigwait), blocked
     // everywhere else: the server's threads inherit the mask.

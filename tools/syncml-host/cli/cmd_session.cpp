@@ -28,7 +28,7 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
 
     auto s = std::make_shared<ServeOptions>();
     CLI::App* serve = app.add_subcommand("serve", "Serve SyncML over HTTP for phones and other SyncML clients");
-    serve->add_option("--data", s->data, "The PC folder")->required();
+    serve->add_option("--data", s->data, "The PC folder (needed unless a set-up names it)");
     serve->add_option("--port", s->port, "TCP port (default 8080; 0: any free port, printed at start)")
         ->check(CLI::Range(0, 65535));
     serve->add_option("--bind", s->bind, "Address to listen on (default 127.0.0.1)");
@@ -72,12 +72,20 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
         ->check(CLI::Range(1, 256));
     serve->add_option("--timeout", s->timeout, "Seconds without a message from the phone that end its session (default 60)")
         ->check(CLI::Range(1, 86400));
+    serve->add_option("name", s->name, "A set-up of the config file (see config); options given here win");
     auto runServe = backends.serve;
-    serve->callback([s, runServe, &action] {
+    serve->callback([s, serve, runServe, &action] {
+        if (s->name.empty() && s->data.empty()) throw CLI::RequiredError("--data");
         if (!s->user.empty() && s->password.empty() && s->passwordFile.empty()) {
             throw CLI::RequiresError("--user", "--password or --password-file");
         }
-        action = [s, runServe] {
+        action = [s, serve, runServe] {
+            std::string error;
+            if (!s->name.empty() && !ApplySetup(*serve, s->name, error)) return Fail("serve", error);
+            if (s->data.empty()) return Fail("serve", "--data is needed (the set-up names no folder)");
+            if (!s->user.empty() && s->password.empty() && s->passwordFile.empty()) {
+                return Fail("serve", "--user needs --password or --password-file");
+            }
             if (!runServe) return Fail("serve", "not available in this build (it has no session engine)");
             return runServe(*s);
         };

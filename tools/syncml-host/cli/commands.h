@@ -16,6 +16,11 @@ using Action = std::function<int()>;
 void AddConvertCommand(CLI::App& app, Action& action);
 void AddSanCommand(CLI::App& app, Action& action);
 void AddStoreCommand(CLI::App& app, Action& action);
+// `config add|list|show|remove` (cli/cmd_config.cpp).
+void AddConfigCommand(CLI::App& app, Action& action);
+// Fills the options of `command` (sync or serve, parsed) that its command line
+// left out from the set-up `name` of the config file. false with `error`.
+bool ApplySetup(CLI::App& command, const std::string& name, std::string& error);
 // `sync` and `phone`: sessions with a phone over OBEX (cli/cmd_phone.cpp).
 void AddPhoneCommands(CLI::App& app, Action& action);
 
@@ -26,6 +31,7 @@ struct DemoOptions {
 };
 
 struct ServeOptions {
+    std::string name;  // a set-up of the config file
     std::string data;
     int port = 8080;
     std::string bind = "127.0.0.1";

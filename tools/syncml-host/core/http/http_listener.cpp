@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -347,7 +348,8 @@ bool HttpListener::Start(const std::string& bind, int port, const std::string& c
     self.daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::Access, &self, MHD_OPTION_ARRAY, options.data(),
                                    MHD_OPTION_END);
     if (self.daemon == nullptr) {
-        error = "cannot listen on " + bind + ":" + std::to_string(port) +
+        const int why = errno;  // what the socket calls said (bind: an address not up yet, a port taken)
+        error = "cannot listen on " + bind + ":" + std::to_string(port) + (why != 0 ? ": " + std::string(std::strerror(why)) : "") +
                 (self.secure ? " (or the certificate or key cannot be used)" : "");
         return false;
     }

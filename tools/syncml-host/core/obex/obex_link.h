@@ -30,6 +30,10 @@ bool OpenObexOnFd(int fd, obex_event_t callback, void* user, ObexLink& link, std
 // there is something to read or to send.
 int PollObex(obex_t* handle, int fd, std::chrono::milliseconds wait);
 
+// Whether the peer closed the link's byte stream (openobex reads an end of
+// input on a stream as "no data yet", not as a lost link).
+bool PeerClosed(int fd);
+
 // Ends the transport and releases the handle; safe to call twice.
 void CloseObexLink(ObexLink& link);
 

@@ -29,6 +29,10 @@ struct DemoDatastoreResult {
     std::size_t bytesToPhone = 0, bytesFromPhone = 0;
     std::string anchor;               // the store's anchor after the run
     std::vector<std::string> written, removed, conflicts, pending;
+    int mode = 0;                     // the first session's sync mode (200..205)
+    // Items by file name: PC -> phone as entered, phone -> PC as written.
+    std::vector<std::string> sentAddedFiles, sentChangedFiles, sentDeletedFiles;
+    std::vector<std::string> phoneAddedFiles, phoneChangedFiles;
     std::filesystem::path storeFile, indexFile;
 };
 

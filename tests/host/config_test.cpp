@@ -67,7 +67,9 @@ TEST_F(ConfigCli, AddListShowRemoveRoundTrip) {
     const auto* lan = config.Find("lan");
     ASSERT_NE(lan, nullptr);
     for (const auto& [key, value] : lan->values) {
-        if (key == "data" || key == "password-file") EXPECT_EQ(value.front(), '/') << key;
+        if (key == "data" || key == "password-file") {
+            EXPECT_EQ(value.front(), '/') << key;
+        }
     }
 
     r = Run("config list");
@@ -109,7 +111,8 @@ TEST_F(ConfigCli, CommandLineOptionsWinOverTheSetUp) {
     r = Run("serve s");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("refusing to listen on 10.1.2.3 without credentials"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find((home_.root() / "srv").string()), std::string::npos) << r.err;
+    // The set-up's folder, made absolute when it was added.
+    EXPECT_NE(r.err.find((fs::current_path() / "srv").string()), std::string::npos) << r.err;
 }
 
 TEST_F(ConfigCli, RefusalsLeaveTheFileAlone) {

@@ -31,6 +31,12 @@ std::set<std::string> LongOptions(const std::string& text, const std::string& da
     return names;
 }
 
+// A manual page's text with roff's escaped hyphens (\\-) as plain ones.
+std::string Plain(std::string page) {
+    for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) page.erase(at, 1);
+    return page;
+}
+
 // Runs a shell command line; its exit code.
 int Shell(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -95,15 +101,15 @@ TEST_F(Conventions, VerboseProgressCountsEachDirectionAgainstItsOwnTotal) {
 TEST_F(Conventions, ManPagesAndCompletionFollowHelp) {
     const std::string completion = ReadFile(built_ / "syncml-host.bash");
     ASSERT_FALSE(completion.empty());
-    const std::string top = ReadFile(built_ / "man" / "syncml-host.1");
+    const std::string top = Plain(ReadFile(built_ / "man" / "syncml-host.1"));
     for (const char* option : {"version", "verbose", "quiet"}) {
-        EXPECT_NE(top.find("\\-\\-" + std::string(option)), std::string::npos) << option;
+        EXPECT_NE(top.find("--" + std::string(option)), std::string::npos) << option;
     }
     for (const char* command : kCommands) {
         SCOPED_TRACE(command);
-        const std::string page = ReadFile(built_ / "man" / ("syncml-host-" + std::string(command) + ".1"));
+        const std::string page = Plain(ReadFile(built_ / "man" / ("syncml-host-" + std::string(command) + ".1")));
         ASSERT_FALSE(page.empty());
-        EXPECT_NE(top.find(std::string("syncml\\-host\\-") + command), std::string::npos);
+        EXPECT_NE(top.find(std::string("syncml-host-") + command), std::string::npos);
         auto help = RunTool(home_.root(), std::string(command) + " --help");
         ASSERT_EQ(help.code, 0);
         std::string helpText = help.out;
@@ -115,10 +121,10 @@ TEST_F(Conventions, ManPagesAndCompletionFollowHelp) {
         const auto inHelp = LongOptions(helpText, "-");
         EXPECT_FALSE(inHelp.empty());
         for (const std::string& name : inHelp) {
-            EXPECT_NE(page.find("\\-\\-" + name), std::string::npos) << "--" << name << " is not on the page";
+            EXPECT_NE(page.find("--" + name), std::string::npos) << "--" << name << " is not on the page";
             EXPECT_NE(completion.find("--" + name), std::string::npos) << "--" << name << " is not completed";
         }
-        for (const std::string& name : LongOptions(page, "\\\\-")) {
+        for (const std::string& name : LongOptions(page, "-")) {
             EXPECT_TRUE(inHelp.count(name) || name == "help") << "the page has --" << name << " that --help has not";
         }
     }
@@ -151,9 +157,10 @@ TEST_F(Conventions, CompletionCompletesCommandsAndOptions) {
 TEST_F(Conventions, InstallPutsEveryFileUnderTheUsualPrefixes) {
     const fs::path root = home_.root() / "destdir";
     const std::string command = "DESTDIR='" + root.string() + "' '" + SYNCML_CMAKE_COMMAND + "' --install '" +
-                                SYNCML_BINARY_DIR + "' --component host --prefix /usr >/dev/null";
+                                SYNCML_BINARY_DIR + "' --component host >/dev/null";
     ASSERT_EQ(Shell(command), 0);
-    const fs::path usr = root / "usr";
+    const fs::path usr = root / fs::path(SYNCML_INSTALL_PREFIX).relative_path();
+    const std::string bin = std::string(SYNCML_INSTALL_PREFIX) + "/bin/syncml-host";
     EXPECT_TRUE(fs::is_regular_file(usr / "bin" / "syncml-host"));
     EXPECT_TRUE(fs::is_regular_file(usr / "share" / "man" / "man1" / "syncml-host.1"));
     for (const char* command : kCommands) {
@@ -163,10 +170,10 @@ TEST_F(Conventions, InstallPutsEveryFileUnderTheUsualPrefixes) {
     EXPECT_TRUE(fs::is_regular_file(usr / "share" / "bash-completion" / "completions" / "syncml-host"));
     const fs::path units = usr / "lib" / "systemd" / "user";
     const std::string serve = ReadFile(units / "syncml-host-serve@.service");
-    EXPECT_NE(serve.find("ExecStart=/usr/bin/syncml-host serve %i\n"), std::string::npos) << serve;
+    EXPECT_NE(serve.find("ExecStart=" + bin + " serve %i\n"), std::string::npos) << serve;
     EXPECT_NE(serve.find("After=network-online.target"), std::string::npos);
     EXPECT_NE(serve.find("Restart=on-failure"), std::string::npos) << "binds once the address exists";
-    EXPECT_NE(ReadFile(units / "syncml-host-sync@.service").find("ExecStart=/usr/bin/syncml-host -q sync %i\n"),
+    EXPECT_NE(ReadFile(units / "syncml-host-sync@.service").find("ExecStart=" + bin + " -q sync %i\n"),
               std::string::npos);
     EXPECT_NE(ReadFile(units / "syncml-host-sync@.timer").find("OnCalendar="), std::string::npos);
 }

@@ -114,7 +114,8 @@ TEST_F(Report, ThePageIsWellFormedAndEscapesEveryPeerText) {
     EXPECT_EQ(page.elements.count("img"), 0u);
     EXPECT_EQ(page.elements.count("b"), 0u);
     EXPECT_EQ(page.elements.count("link"), 0u) << "nothing is loaded from elsewhere";
-    EXPECT_EQ(html_.find("src="), std::string::npos);
+    EXPECT_EQ(html_.find("src=\""), std::string::npos);
+    EXPECT_EQ(html_.find("href="), std::string::npos);
     EXPECT_NE(html_.find("&lt;script&gt;alert(1)&lt;/script&gt;.vcf"), std::string::npos);
     EXPECT_NE(html_.find("a&amp;b &quot;quoted&quot;.vcf"), std::string::npos);
     // The datastores table: a header of two rows, then one row per datastore.

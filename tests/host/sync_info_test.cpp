@@ -99,7 +99,9 @@ TEST_F(SyncInfo, ThePhoneServesTheNextConnectionAfterAHangUp) {
         to.sin_port = htons(static_cast<std::uint16_t>(address.port));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-        if (!partial.empty()) ASSERT_EQ(write(fd, partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
+        if (!partial.empty()) {
+            ASSERT_EQ(write(fd, partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
+        }
         close(fd);
     }
     ToolResult r = RunTool(home_.root(), "sync --phone " + phone.Address() + " --data " + Pc());

@@ -17,12 +17,6 @@ struct HistoryOptions {
     bool json = false;
 };
 
-std::string Names(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + LogText(n);
-    return out;
-}
-
 void PrintWay(const char* title, const ItemCounts& c, const ItemNames& n) {
     std::cout << "  " << title << c.added << " added, " << c.changed << " changed, " << c.deleted << " deleted\n";
     const std::pair<const char*, const std::vector<std::string>*> lists[] = {

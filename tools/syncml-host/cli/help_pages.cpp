@@ -64,11 +64,11 @@ std::string ManPage(const CLI::App& app, const CLI::App* sub, const std::string&
     const std::string page = sub ? app.get_name() + "-" + sub->get_name() : app.get_name();
     const CLI::App& shown = sub ? *sub : app;
     std::ostringstream out;
-    out << ".TH " << Upper(Roff(page)) << " 1 \"\" \"" << app.get_name() << " " << version << "\" \"User Commands\"\n";
+    out << ".TH " << Upper(Roff(page)) << " 1 \"\" \"" << Roff(app.get_name() + " " + version) << "\" \"User Commands\"\n";
     out << ".SH NAME\n" << Roff(page) << " \\- " << Roff(shown.get_description()) << "\n";
     out << ".SH SYNOPSIS\n";
     if (sub == nullptr) {
-        out << ".B " << app.get_name() << "\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR ...\n";
+        out << ".B " << Roff(app.get_name()) << "\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR ...\n";
     } else {
         Synopsis(out, *sub, app.get_name() + " " + sub->get_name());
         for (const CLI::App* nested : Subcommands(*sub)) {
@@ -84,15 +84,15 @@ std::string ManPage(const CLI::App& app, const CLI::App* sub, const std::string&
         out << ".SH " << Upper(Roff(sub ? sub->get_name() + " " + nested->get_name() : nested->get_name())) << "\n"
             << Roff(nested->get_description()) << ".\n";
         if (sub) Options(out, *nested);
-        else out << "See \\fB" << app.get_name() << "\\-" << Roff(nested->get_name()) << "\\fR(1).\n";
+        else out << "See \\fB" << Roff(app.get_name() + "-" + nested->get_name()) << "\\fR(1).\n";
     }
     if (!shown.get_footer().empty()) out << ".SH NOTES\n" << Roff(shown.get_footer()) << "\n";
     out << ".SH SEE ALSO\n";
-    if (sub) out << ".BR " << app.get_name() << " (1)\n";
+    if (sub) out << ".BR " << Roff(app.get_name()) << " (1)\n";
     else {
         bool first = true;
         for (const CLI::App* s : Subcommands(app)) {
-            out << (first ? "" : ",\n") << ".BR " << app.get_name() << "\\-" << Roff(s->get_name()) << " (1)";
+            out << (first ? "" : ",\n") << ".BR " << Roff(app.get_name() + "-" + s->get_name()) << " (1)";
             first = false;
         }
         out << "\n";

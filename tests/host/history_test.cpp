@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 
 #include "core/history/session_history.h"
@@ -91,6 +92,23 @@ TEST_F(History, DemoSessionsAreRecordedItemByItem) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find(all[0]["id"].get<std::string>() + "  "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("contacts(two-way: 2 to the phone, 0 from it)"), std::string::npos) << r.out;
+}
+
+// --dump: the messages of each session in a folder of their own.
+TEST_F(History, DumpKeepsEachSessionsMessagesApart) {
+    const fs::path dumps = home_.root() / "dumps";
+    ASSERT_EQ(Run("-q demo --data " + Data() + " --dump '" + dumps.string() + "'").code, 0);
+    std::map<std::string, std::size_t> files;  // folder name suffix: dump files in it
+    for (const auto& session : fs::directory_iterator(dumps)) {
+        const std::string name = session.path().filename().string();
+        const std::string label = name.substr(name.find('-', 9) + 1);  // after YYYYMMDD-HHMMSS-
+        for (const auto& f : fs::directory_iterator(session.path() / "syncml" / "SyncML")) {
+            files[label] += f.is_regular_file() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(files["contacts"], 0u);
+    EXPECT_GT(files["calendar"], 0u);
+    EXPECT_EQ(files.size(), 2u) << "one folder per session";
 }
 
 TEST_F(History, ShowAndSessionsRefuseWhatIsNotThere) {

@@ -75,6 +75,16 @@ TEST_F(SyncInfo, InfoOnlyAsksAndChangesNothing) {
     const json contacts = json::parse(r.out)["datastores"][0];
     EXPECT_EQ(contacts["sent"]["added"], 1);
     EXPECT_EQ(contacts["received"]["written"], 0);
+
+    // The two syncs are in the history, the --info runs are not.
+    r = RunTool(home_.root(), "sessions --json --data " + Pc());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json history = json::parse(r.out);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[1]["command"], "sync");
+    EXPECT_EQ(history[1]["peer"], phone.Address() + " (IMEI:350000000000001)");
+    EXPECT_EQ(history[0]["datastores"].size(), 2u);
+    EXPECT_EQ(history[1]["datastores"][0]["toPhone"]["added"], json::array({"new.vcf"}));
 }
 
 TEST_F(SyncInfo, InfoFromAnUnreachablePhoneFailsInOneLine) {

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/history_view.h"
 #include "cli/output.h"
+#include "cli/session_dumps.h"
 #include "cli/session_view.h"
 #include "core/obex/device_query.h"
 #include "core/obex/obex_phone.h"
@@ -26,6 +27,7 @@ struct SyncOptions {
     std::string name;  // a set-up of the config file
     std::string phone, profile, data, phoneId;
     std::vector<std::string> datastores;
+    std::string dump;
     bool san = false, xml = false, info = false, json = false;
     int timeout = 30;
 };
@@ -124,8 +126,11 @@ int RunSync(const SyncOptions& s) {
     o.timeout = std::chrono::seconds(s.timeout);
     o.phoneId = s.phoneId;
     ProgressView view;
+    DemoObserver observer = view.Observer();
+    SessionDumps dumps(s.dump);
+    dumps.Attach(observer);
     PhoneSyncResult result;
-    const bool ran = RunPhoneSync(o, view.Observer(), result, error);
+    const bool ran = RunPhoneSync(o, observer, result, error);
     view.EndBar();
     if (!ran) return Fail("sync", error);
     const std::string peer = result.phone + (result.deviceKnown && !result.device.deviceId.empty()
@@ -220,6 +225,8 @@ void AddPhoneCommands(CLI::App& app, Action& action) {
     sync->add_flag("--info", s->info, "Only ask the phone for its device information (make, model, datastores, "
                                       "formats) and show it: nothing is synced, no file is written");
     sync->add_flag("--json", s->json, "Print the summary as JSON");
+    sync->add_option("--dump", s->dump, "Keep the messages of each session in a folder of its own below this one "
+                                        "(credentials removed)");
     sync->add_option("name", s->name, "A set-up of the config file (see config); options given here win");
     sync->callback([s, sync, &action] {
         action = [s, sync] {

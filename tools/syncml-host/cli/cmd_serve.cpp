@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/history_view.h"
+#include "cli/session_dumps.h"
 #include "cli/output.h"
 #include "core/http/sync_server.h"
 
@@ -102,6 +103,9 @@ int RunServeCommand(const ServeOptions& options) {
         }
         RecordSession(data, MakeSessionRecord("serve", device, results));
     };
+    // Sessions run on threads of their own: the dump folder is chosen once, before any starts.
+    SessionDumps dumps(options.dump);
+    if (!dumps.Begin("serve", error)) return Fail("serve", error);
     // The signals are taken by a thread of their own (sigwait), blocked
     // everywhere else: the server's threads inherit the mask.
     sigset_t stopSignals;

@@ -18,6 +18,7 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
                      "The PC folder; a sample folder is made there when it is missing or empty "
                      "(default: ./syncml-demo)");
     demo->add_flag("--json", d->json, "Print the summary as JSON");
+    demo->add_option("--dump", d->dump, "Keep the messages of each session in a folder of its own below this one");
     auto runDemo = backends.demo;
     demo->callback([d, runDemo, &action] {
         action = [d, runDemo] {
@@ -66,6 +67,8 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
         "MD5 ones do not reveal the password but the data does travel in clear). Files it writes are 0600 "
         "and its folders 0700.");
     serve->add_flag("--once", s->once, "Stop after one session");
+    serve->add_option("--dump", s->dump, "Keep the messages of this run in a folder of its own below this one "
+                                         "(credentials removed)");
     serve->add_flag("--per-phone", s->perPhone,
                     "Give each phone a folder of its own, DATA/<phone id>/, and serve several phones at once");
     serve->add_option("--sessions", s->sessions, "With --per-phone: sessions served at once (default 8)")

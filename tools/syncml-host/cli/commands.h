@@ -28,6 +28,7 @@ void AddPhoneCommands(CLI::App& app, Action& action);
 struct DemoOptions {
     std::string data;  // the PC folder; empty: a sample folder is made
     bool json = false;
+    std::string dump;  // message dumps into a folder per session below it
 };
 
 struct ServeOptions {
@@ -46,6 +47,7 @@ struct ServeOptions {
     int sessions = 8;       // with perPhone: sessions at once
     std::string tlsCert, tlsKey;  // PEM files: HTTPS only
     bool insecureNoAuth = false;  // allows an address beyond loopback without credentials
+    std::string dump;  // message dumps of this run into a folder below it
 };
 
 // The engines behind `demo` and `serve`. An empty function means the build has

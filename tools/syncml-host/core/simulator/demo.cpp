@@ -37,6 +37,7 @@ void SyncWithPhone(const fs::path& data, const DatastoreInfo& datastore, const c
             r.error = "the simulated phone has no datastore " + std::string(phoneUri);
             return;
         }
+        if (observer.sessionStart) observer.sessionStart(r.name, attempt);
         if (observer.note)
             observer.note(r.name + ": " + (attempt ? "follow-up session" : "session") + " with the simulated phone");
         AgentRunner runner(*FindProfile("", r.error), phone.CallBack(), false);

@@ -47,6 +47,8 @@ struct DemoResult {
 struct DemoObserver {
     std::function<void(const std::string& datastore, const SSyncMLProgress&)> progress;
     std::function<void(const std::string& line)> note;  // one line per step
+    // Called before each session of a datastore (attempt 1: the follow-up session).
+    std::function<void(const std::string& datastore, int attempt)> sessionStart;
 };
 
 // Adds a good session's counts and file lists to a datastore's result (ok from then on).

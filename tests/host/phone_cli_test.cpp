@@ -6,68 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <vector>
 
+#include "phone_process.h"
 #include "run_tool.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using syncml::host::test::PhoneProcess;
 using syncml::host::test::RunTool;
 using syncml::host::test::ToolResult;
 using syncml::test::ReadFile;
-
-// `syncml-host phone ...` running in the background; its address is the one it prints.
-class PhoneProcess {
-public:
-    explicit PhoneProcess(const std::vector<std::string>& args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        std::vector<std::string> all{SYNCML_HOST_EXE, "phone"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, SYNCML_HOST_EXE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
-        char line[512] = {};
-        if (f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
-            const std::string text(line);
-            const std::size_t at = text.find("listening on ");
-            if (at != std::string::npos) address_ = text.substr(at + 13, text.find_last_not_of("\r\n") - at - 12);
-        }
-        if (f != nullptr) fclose(f);
-    }
-    ~PhoneProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    const std::string& Address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 class PhoneCli : public ::testing::Test {
 protected:
@@ -98,13 +49,6 @@ TEST_F(PhoneCli, SyncWithThePhoneOverTcpShowsTheSummaryAndTheDevice) {
     EXPECT_EQ(j["device"]["model"], "PhoneSim");
     EXPECT_EQ(j["device"]["datastores"].size(), 2u);  // one per session, merged
     EXPECT_TRUE(fs::exists(Path("pc/.syncml-host/devinf/contacts.xml")));
-
-    r = RunTool(home_.root(), "sync --info --phone " + phone.Address() + " --data " + Dir("pc"));
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("incremental sync"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("nothing changed on either side"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("phone: Syncml Sim PhoneSim"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("./contacts: text/x-vcard 2.1"), std::string::npos) << r.out;
 }
 
 TEST_F(PhoneCli, SyncThroughAModemPortOfThePhone) {

@@ -18,6 +18,7 @@
 #include "core/http/sync_server.h"
 #include "host/http_phone.h"
 #include "phone_sim.h"
+#include "run_tool.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -562,6 +563,11 @@ TEST_P(ServeTool, ServesThroughTheCommandLineAndStops) {
     EXPECT_EQ(log.find("credentials of user guest required (md5)") != std::string::npos, once) << log;
     EXPECT_EQ(log.find("Pa55"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(*fs::directory_iterator(home.root() / "pc" / "notes")), "buy milk");
+    // The session is in the folder's history.
+    const auto history = syncml::host::test::RunTool(home.root(), "sessions --json --data '" +
+                                                                      (home.root() / "pc").string() + "'");
+    EXPECT_NE(history.out.find("\"command\": \"serve\""), std::string::npos) << history.out << history.err;
+    EXPECT_NE(history.out.find("\"name\": \"notes\""), std::string::npos) << history.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stop, ServeTool, ::testing::Bool(),

@@ -102,6 +102,10 @@ std::string SimulatedPhone::Session::DevInf() const {
     const PhoneConfig& c = phone.m_config;
     std::vector<DevInfDatastore> list;
     for (const Store& store : stores) list.push_back({store.ds->uri, store.ds->contentType, store.ds->contentVersion});
+    // Asked outside a sync (a Get of the device information alone): every datastore the phone has.
+    if (list.empty()) {
+        for (const auto& ds : phone.m_datastores) list.push_back({ds->uri, ds->contentType, ds->contentVersion});
+    }
     if (list.empty()) list.emplace_back();
     return DeviceInfoXml(c.version, c.deviceId, list, 32, c.manufacturer, c.model);
 }

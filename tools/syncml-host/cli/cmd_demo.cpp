@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/history_view.h"
 #include "cli/output.h"
+#include "cli/session_dumps.h"
 #include "cli/session_view.h"
 #include "core/simulator/demo.h"
 
@@ -38,6 +40,8 @@ int RunDemoCommand(const DemoOptions& options) {
     const std::filesystem::path data = std::filesystem::path(options.data.empty() ? std::string("syncml-demo") : options.data);
     ProgressView view;
     DemoObserver observer = view.Observer();
+    SessionDumps dumps(options.dump);
+    dumps.Attach(observer);
     DemoResult result;
     std::string error;
     if (!RunDemo(data, observer, result, error)) {
@@ -45,6 +49,7 @@ int RunDemoCommand(const DemoOptions& options) {
         return Fail("demo", error);
     }
     view.EndBar();
+    RecordSession(data.string(), MakeSessionRecord("demo", "the simulated phone", result.datastores));
     if (options.json) PrintJson(ToJson(result));
     else PrintText(result);
     for (const auto& d : result.datastores) {

@@ -11,9 +11,12 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/history_view.h"
 #include "cli/output.h"
+#include "cli/session_dumps.h"
 #include "cli/session_view.h"
 #include "core/folders/folder_sync.h"
+#include "core/obex/device_query.h"
 #include "core/obex/obex_phone.h"
 #include "core/obex/phone_sync.h"
 #include "core/obex/tty_modem.h"
@@ -23,8 +26,10 @@ namespace syncml::host::cli {
 namespace {
 
 struct SyncOptions {
+    std::string name;  // a set-up of the config file
     std::string phone, profile, data, phoneId;
     std::vector<std::string> datastores;
+    std::string dump;
     bool san = false, xml = false, info = false, json = false, allowMassDelete = false;
     int timeout = 30;
     int deadline = 0;
@@ -87,17 +92,34 @@ nlohmann::json DeviceJson(const DeviceInfo& d) {
             {"software", d.softwareVersion},  {"syncml", d.verDtd},      {"datastores", stores}};
 }
 
+// --info: the phone's device information only; nothing is synced or written.
+int ShowDeviceInfo(const SyncOptions& s, const PhoneSyncOptions& o) {
+    DeviceQuery q;
+    q.address = o.address;
+    q.version = o.profile->version == 12 ? 12 : 11;
+    q.xml = s.xml;
+    q.timeout = std::chrono::seconds(s.timeout);
+    if (!s.phoneId.empty()) q.phoneId = s.phoneId;
+    DeviceInfo device;
+    std::string error;
+    if (!QueryDeviceInfo(q, device, error)) return Fail("sync", error);
+    if (s.json) PrintJson({{"phone", FormatObexAddress(o.address)}, {"device", DeviceJson(device)}});
+    else PrintDevice(device);
+    return 0;
+}
+
 int RunSync(const SyncOptions& s) {
     if (s.profile == "list") {
         PrintProfiles();
         return 0;
     }
-    if (s.phone.empty() || s.data.empty()) return Fail("sync", "--phone and --data are needed");
+    if (s.phone.empty() || (s.data.empty() && !s.info)) return Fail("sync", "--phone and --data are needed");
     PhoneSyncOptions o;
     std::string error;
     if (!ParseObexAddress(s.phone, o.address, error)) return Fail("sync", error);
     o.profile = FindPcProfile(s.san && s.profile.empty() ? "ds-server" : s.profile, error);
     if (o.profile == nullptr) return Fail("sync", error);
+    if (s.info) return ShowDeviceInfo(s, o);
     if (s.san && !o.profile->san) return Fail("sync", "--san uses the ds-server profile; leave --profile out");
     for (const std::string& text : s.datastores.empty() ? std::vector<std::string>{"contacts"} : s.datastores) {
         PhoneDatastore d;
@@ -112,10 +134,16 @@ int RunSync(const SyncOptions& s) {
     o.phoneId = s.phoneId;
     AllowMassDelete(s.allowMassDelete);
     ProgressView view;
+    DemoObserver observer = view.Observer();
+    SessionDumps dumps(s.dump);
+    dumps.Attach(observer);
     PhoneSyncResult result;
-    const bool ran = RunPhoneSync(o, view.Observer(), result, error);
+    const bool ran = RunPhoneSync(o, observer, result, error);
     view.EndBar();
     if (!ran) return Fail("sync", error);
+    const std::string peer = result.phone + (result.deviceKnown && !result.device.deviceId.empty()
+                                                 ? " (" + result.device.deviceId + ")" : "");
+    RecordSession(s.data, MakeSessionRecord("sync", peer, result.datastores));
     if (s.json) {
         nlohmann::json j{{"data", result.data.string()}, {"phone", result.phone}, {"profile", result.profile},
                          {"ok", result.Ok()}, {"datastores", nlohmann::json::array()}};
@@ -126,8 +154,6 @@ int RunSync(const SyncOptions& s) {
         std::cout << "\nSummary for " << result.data.string() << " (phone " << result.phone << ", profile "
                   << result.profile << ")\n";
         for (const auto& d : result.datastores) PrintDatastoreText(d);
-        if (s.info && result.deviceKnown) PrintDevice(result.device);
-        else if (s.info) std::cout << "\nphone: no device information received\n";
     }
     for (const auto& d : result.datastores) {
         if (!d.ok)
@@ -209,12 +235,22 @@ void AddPhoneCommands(CLI::App& app, Action& action) {
         ->check(CLI::Range(1, 86400));
     sync->add_option("--phone-id", s->phoneId, "The phone's address in the messages (default: its device id from an "
                                                 "earlier session)");
-    sync->add_flag("--info", s->info, "Show the phone's device information: make, model, datastores, formats");
+    sync->add_flag("--info", s->info, "Only ask the phone for its device information (make, model, datastores, "
+                                      "formats) and show it: nothing is synced, no file is written");
     sync->add_flag("--json", s->json, "Print the summary as JSON");
     sync->add_flag("--allow-mass-delete", s->allowMassDelete,
                    "Let a session remove more than half of a datastore's files (without it they are kept and go "
                    "back to the phone)");
-    sync->callback([s, &action] { action = [s] { return RunSync(*s); }; });
+    sync->add_option("--dump", s->dump, "Keep the messages of each session in a folder of its own below this one "
+                                        "(credentials removed)");
+    sync->add_option("name", s->name, "A set-up of the config file (see config); options given here win");
+    sync->callback([s, sync, &action] {
+        action = [s, sync] {
+            std::string error;
+            if (!s->name.empty() && !ApplySetup(*sync, s->name, error)) return Fail("sync", error);
+            return RunSync(*s);
+        };
+    });
 
     auto p = std::make_shared<PhoneOptions>();
     CLI::App* phone = app.add_subcommand("phone", "Offer the simulated phone over OBEX (tcp:HOST:PORT, or pty)");

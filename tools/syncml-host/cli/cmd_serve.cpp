@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/history_view.h"
+#include "cli/session_dumps.h"
 #include "cli/output.h"
 #include "core/folders/folder_lock.h"
 #include "core/folders/folder_sync.h"
@@ -97,6 +99,21 @@ int RunServeCommand(const ServeOptions& options) {
         std::lock_guard lock(*logMutex);
         std::cerr << line << std::endl;
     };
+    config.sessionEnded = [data = options.data](const std::string& device, const std::vector<ServedDatastore>& served) {
+        std::vector<DemoDatastoreResult> results;
+        for (const ServedDatastore& s : served) {
+            DemoDatastoreResult& r = results.emplace_back();
+            r.name = s.datastore ? s.datastore->name : "-";
+            if (s.ok) AddSessionReport(s.report, r);
+            if (s.ok || s.report.outcome.mode != 0) r.mode = SessionMode(s.report.outcome);
+            r.ok = s.ok;
+            r.error = s.error;
+        }
+        RecordSession(data, MakeSessionRecord("serve", device, results));
+    };
+    // Sessions run on threads of their own: the dump folder is chosen once, before any starts.
+    SessionDumps dumps(options.dump);
+    if (!dumps.Begin("serve", error)) return Fail("serve", error);
     // The signals are taken by a thread of their own (sigwait), blocked
     // everywhere else: the server's threads inherit the mask.
     sigset_t stopSignals;

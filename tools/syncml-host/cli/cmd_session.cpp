@@ -18,6 +18,7 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
                      "The PC folder; a sample folder is made there when it is missing or empty "
                      "(default: ./syncml-demo)");
     demo->add_flag("--json", d->json, "Print the summary as JSON");
+    demo->add_option("--dump", d->dump, "Keep the messages of each session in a folder of its own below this one");
     auto runDemo = backends.demo;
     demo->callback([d, runDemo, &action] {
         action = [d, runDemo] {
@@ -28,7 +29,7 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
 
     auto s = std::make_shared<ServeOptions>();
     CLI::App* serve = app.add_subcommand("serve", "Serve SyncML over HTTP for phones and other SyncML clients");
-    serve->add_option("--data", s->data, "The PC folder")->required();
+    serve->add_option("--data", s->data, "The PC folder (needed unless a set-up names it)");
     serve->add_option("--port", s->port, "TCP port (default 8080; 0: any free port, printed at start)")
         ->check(CLI::Range(0, 65535));
     serve->add_option("--bind", s->bind, "Address to listen on (default 127.0.0.1)");
@@ -75,6 +76,8 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
     serve->add_flag("--allow-mass-delete", s->allowMassDelete,
                     "Let a session remove more than half of a datastore's files (without it they are kept and go "
                     "back to the phone)");
+    serve->add_option("--dump", s->dump, "Keep the messages of this run in a folder of its own below this one "
+                                         "(credentials removed)");
     serve->add_flag("--per-phone", s->perPhone,
                     "Give each phone a folder of its own, DATA/<phone id>/, and serve several phones at once");
     serve->add_option("--sessions", s->sessions, "With --per-phone: sessions served at once (default 8)")
@@ -82,12 +85,20 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
     serve->add_option("--timeout", s->timeout, "Seconds a session waits for the phone's next message, counted from the server's last answer "
                     "(the phone's thinking time; default 600)")
         ->check(CLI::Range(1, 86400));
+    serve->add_option("name", s->name, "A set-up of the config file (see config); options given here win");
     auto runServe = backends.serve;
-    serve->callback([s, runServe, &action] {
+    serve->callback([s, serve, runServe, &action] {
+        if (s->name.empty() && s->data.empty()) throw CLI::RequiredError("--data");
         if (!s->user.empty() && s->password.empty() && s->passwordFile.empty()) {
             throw CLI::RequiresError("--user", "--password or --password-file");
         }
-        action = [s, runServe] {
+        action = [s, serve, runServe] {
+            std::string error;
+            if (!s->name.empty() && !ApplySetup(*serve, s->name, error)) return Fail("serve", error);
+            if (s->data.empty()) return Fail("serve", "--data is needed (the set-up names no folder)");
+            if (!s->user.empty() && s->password.empty() && s->passwordFile.empty()) {
+                return Fail("serve", "--user needs --password or --password-file");
+            }
             if (!runServe) return Fail("serve", "not available in this build (it has no session engine)");
             return runServe(*s);
         };

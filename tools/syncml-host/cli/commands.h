@@ -17,6 +17,11 @@ using Action = std::function<int()>;
 void AddConvertCommand(CLI::App& app, Action& action);
 void AddSanCommand(CLI::App& app, Action& action);
 void AddStoreCommand(CLI::App& app, Action& action);
+// `config add|list|show|remove` (cli/cmd_config.cpp).
+void AddConfigCommand(CLI::App& app, Action& action);
+// Fills the options of `command` (sync or serve, parsed) that its command line
+// left out from the set-up `name` of the config file. false with `error`.
+bool ApplySetup(CLI::App& command, const std::string& name, std::string& error);
 // `sync` and `phone`: sessions with a phone over OBEX (cli/cmd_phone.cpp).
 void AddPhoneCommands(CLI::App& app, Action& action);
 // `restore`: the session backups of a data folder (cli/cmd_restore.cpp).
@@ -26,9 +31,11 @@ void AddRestoreCommand(CLI::App& app, Action& action);
 struct DemoOptions {
     std::string data;  // the PC folder; empty: a sample folder is made
     bool json = false;
+    std::string dump;  // message dumps into a folder per session below it
 };
 
 struct ServeOptions {
+    std::string name;  // a set-up of the config file
     std::string data;
     int port = 8080;
     std::string bind = "127.0.0.1";
@@ -46,6 +53,7 @@ struct ServeOptions {
     std::vector<std::string> hostNames;  // names the Host header may give besides the address reached
     bool insecureNoAuth = false;  // allows an address beyond loopback without credentials
     bool allowMassDelete = false;  // a session may remove more than half of a datastore's files
+    std::string dump;  // message dumps of this run into a folder below it
 };
 
 // The engines behind `demo` and `serve`. An empty function means the build has

@@ -11,6 +11,18 @@
 
 namespace syncml::host::cli {
 
+namespace {
+int g_verbosity = 0;
+}  // namespace
+
+int Verbosity() {
+    return g_verbosity;
+}
+
+void SetVerbosity(int level) {
+    g_verbosity = level;
+}
+
 int Fail(const std::string& command, const std::string& message) {
     std::string line = message;
     for (char& c : line) {

@@ -7,6 +7,11 @@
 
 namespace syncml::host::cli {
 
+// How much the sub-commands say on standard error besides errors: -1 with
+// -q (no progress, no notes), 0 by default, 1 with -v (a line per progress step).
+int Verbosity();
+void SetVerbosity(int level);
+
 // Prints "syncml-host <command>: error: <message>" as one line on stderr and
 // returns the exit code of a failed command (1).
 int Fail(const std::string& command, const std::string& message);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/output.h"
+
 namespace syncml::host::cli {
 namespace {
 
@@ -19,14 +21,26 @@ std::string Count(int n, const char* what) {
 ProgressView::ProgressView() : terminal_(isatty(STDERR_FILENO) == 1) {}
 
 void ProgressView::Report(const std::string& datastore, const SSyncMLProgress& p) {
+    if (Verbosity() < 0) return;
     const bool receiving = p.m_bRead;
     const int total = receiving ? p.m_nReadTotal : p.m_nChangeTotal + p.m_nDeleteTotal;
-    const int current = p.m_nCurrent + 1;
     const char* phase = receiving ? "from the phone" : "to the phone  ";
+    // Each direction counts from its own first step: the engine's counter
+    // runs on from one direction into the next.
+    const std::string key = datastore + phase;
+    const bool newPhase = key != lastPhase_;
+    if (newPhase || p.m_nCurrent <= lastCurrent_) phaseStart_ = p.m_nCurrent;  // a new phase, or a new session's counter
+    lastPhase_ = key;
+    lastCurrent_ = p.m_nCurrent;
+    const int current = p.m_nCurrent - phaseStart_ + 1;
+    if (Verbosity() > 0) {
+        EndBar();
+        std::cerr << datastore << ": item " << current << "/" << (total > 0 ? total : current) << " "
+                  << (receiving ? "from" : "to") << " the phone\n";
+        return;
+    }
     if (!terminal_) {
-        const std::string key = datastore + phase;
-        if (key != lastPhase_) std::cerr << datastore << ": items " << (receiving ? "from" : "to") << " the phone...\n";
-        lastPhase_ = key;
+        if (newPhase) std::cerr << datastore << ": items " << (receiving ? "from" : "to") << " the phone...\n";
         return;
     }
     constexpr int kWidth = 30;
@@ -40,6 +54,7 @@ void ProgressView::Report(const std::string& datastore, const SSyncMLProgress& p
 }
 
 void ProgressView::Note(const std::string& line) {
+    if (Verbosity() < 0) return;
     EndBar();
     std::cerr << line << "\n";
 }

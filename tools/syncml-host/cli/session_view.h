@@ -26,6 +26,8 @@ private:
     bool terminal_;
     bool open_ = false;
     std::string lastPhase_;
+    int phaseStart_ = 0;   // the engine's counter at the first step of this phase
+    int lastCurrent_ = 0;  // the engine's counter at the last step
 };
 
 // The summary lines of one datastore on standard output.

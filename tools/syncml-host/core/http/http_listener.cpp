@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -384,7 +385,9 @@ bool HttpListener::Start(const std::string& bind, int port, const std::string& c
     self.daemon = MHD_start_daemon(flags, 0, &Impl::Admit, &self, &Impl::Access, &self, MHD_OPTION_ARRAY, options.data(),
                                    MHD_OPTION_END);
     if (self.daemon == nullptr) {
+        const int why = errno;  // what the socket calls said (bind: an address not up yet, a port taken)
         error = "cannot listen on " + bind + ":" + std::to_string(port) +
+                (why != 0 ? ": " + std::string(std::strerror(why)) : "") +
                 (self.secure ? " (or the certificate, key or TLS priority string cannot be used)" : "");
         return false;
     }

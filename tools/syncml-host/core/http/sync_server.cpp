@@ -266,12 +266,7 @@ struct SyncServer::Impl {
                                        const std::function<HttpAnswer(int, const std::string&)>& reply);
     void RunSession(PhoneSession* session);
     // What became of one datastore of a session.
-    struct Served {
-        const DatastoreInfo* datastore = nullptr;
-        DatastoreSyncReport report;
-        std::string error;
-        bool ok = false;
-    };
+    using Served = ServedDatastore;
     // A session of a profile with datastore agents: every datastore the client names. true when all completed.
     bool RunDatastores(PhoneSession* session, std::vector<Served>& served);
     bool InSessionFolder(const PhoneSession& session, const DatastoreInfo& datastore, std::string& error,
@@ -557,9 +552,7 @@ void SyncServer::Impl::LogDatastore(const PhoneSession& session, const std::stri
     const double seconds = std::chrono::duration<double>(Clock::now() - session.start).count();
     const DatastoreSyncReport& report = served.report;
     std::string result = served.ok ? "ok" : "failed";
-    if (!served.ok && session.channel->TimedOut()) {
-        result += "(the phone stopped answering for " + std::to_string(config.idleTimeout.count() / 1000) + " s)";
-    } else if (!served.ok) {
+    if (!served.ok) {
         result += "(" + LogText(served.error) + ")";
     } else if (!report.finish.keptFromMassDelete.empty()) {
         result += "(the phone's deletion of " + std::to_string(report.finish.keptFromMassDelete.size()) +
@@ -646,7 +639,22 @@ void SyncServer::Impl::RunSession(PhoneSession* session) {
         served.push_back(std::move(one));
     }
     session->channel->End(false);  // no-op when the runner ended it; else the session never ran
+    // The engine only saw its receive fail; say why.
+    bool stopped = false;
+    {
+        std::lock_guard lock(mutex);
+        stopped = stopping;
+    }
+    for (Served& s : served) {
+        if (s.ok) continue;
+        if (session->channel->TimedOut()) {
+            s.error = "the phone stopped answering for " + std::to_string(config.idleTimeout.count() / 1000) + " s";
+        } else if (session->channel->Closed() && stopped) {
+            s.error = "serve was shut down during the session";
+        }
+    }
     for (const Served& s : served) LogDatastore(*session, s.datastore ? s.datastore->name : "-", s);
+    if (config.sessionEnded) config.sessionEnded(session->device, served);
 
     std::lock_guard lock(mutex);
     // Only a session that ended well has a closing message to acknowledge; a

@@ -24,11 +24,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/session/agent_runner.h"
 #include "core/http/http_listener.h"
+#include "core/session/session_driver.h"
 
 namespace syncml::host {
+
+// What a session did with one datastore, as ServeConfig::sessionEnded hears it.
+struct ServedDatastore {
+    const DatastoreInfo* datastore = nullptr;
+    DatastoreSyncReport report;
+    std::string error;
+    bool ok = false;
+};
 
 struct ServeConfig {
     std::filesystem::path data;
@@ -42,6 +52,9 @@ struct ServeConfig {
     bool once = false;                 // stop after the first session
     std::chrono::milliseconds idleTimeout{600000};
     std::function<void(const std::string&)> log;  // one line per session and per refusal
+    // Called on the session's thread when a session has ended: the phone's
+    // address (header Source) and its datastores. Sessions of several phones may end at once.
+    std::function<void(const std::string& device, const std::vector<ServedDatastore>&)> sessionEnded;
     bool perPhone = false;  // a folder per phone below `data`, several phones at once
     int maxSessions = 8;    // with perPhone: sessions running at once (more get 503)
     HttpLimits http;        // its `workers` is raised to the sessions that may run, plus some

@@ -23,22 +23,6 @@ std::string ResponseText(int response) {
     return text != nullptr ? std::string(text) : "response " + std::to_string(response);
 }
 
-// Whether the peer closed the link's byte stream (openobex reads an end of
-// input on a stream as "no data yet", not as a lost link).
-bool PeerClosed(int fd) {
-    if (fd < 0) return false;
-    pollfd p{fd, POLLIN | POLLRDHUP, 0};
-    if (poll(&p, 1, 0) <= 0) return false;
-    if (p.revents & (POLLERR | POLLNVAL)) return true;
-    if (p.revents & POLLIN) {
-        // Bytes before the end are read first; a socket at its end has none left. On
-        // a terminal openobex's own read then fails.
-        char byte = 0;
-        return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-    }
-    return (p.revents & (POLLHUP | POLLRDHUP)) != 0;
-}
-
 }  // namespace
 
 ObexClient::~ObexClient() {

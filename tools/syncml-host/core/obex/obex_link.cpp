@@ -204,6 +204,20 @@ int PollObexLink(ObexLink& link, std::chrono::milliseconds wait, std::string& wh
     return OBEX_HandleInput(link.handle, 1) < 0 ? -1 : 1;
 }
 
+bool PeerClosed(int fd) {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLERR | POLLNVAL)) return true;
+    if (p.revents & POLLIN) {
+        // Bytes before the end are read first; a socket at its end has none left. On
+        // a terminal openobex's own read then fails.
+        char byte = 0;
+        return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+    return (p.revents & (POLLHUP | POLLRDHUP)) != 0;
+}
+
 void CloseObexLink(ObexLink& link) {
     if (link.handle != nullptr) {
         OBEX_CancelRequest(link.handle, 0);  // a request the link failed in is dropped with its object

@@ -49,6 +49,10 @@ int PollObex(obex_t* handle, int fd, std::chrono::milliseconds wait);
 // (`why` says what), 0 when nothing happened, 1 when a packet went either way.
 int PollObexLink(ObexLink& link, std::chrono::milliseconds wait, std::string& why);
 
+// Whether the peer closed the link's byte stream (openobex reads an end of
+// input on a stream as "no data yet", not as a lost link).
+bool PeerClosed(int fd);
+
 // Ends the transport and releases the handle; safe to call twice.
 void CloseObexLink(ObexLink& link);
 

@@ -190,6 +190,12 @@ ObexConnectionReport ServeObexConnection(int fd, ObexEndpoint& endpoint, const s
             if (c.report.end.empty()) c.report.end = "link lost";
             break;
         }
+        // A client that hung up leaves a stream at its end, which openobex
+        // reads as "no data yet" at once, again and again.
+        if (r == 0 && PeerClosed(fd)) {
+            if (c.report.end.empty()) c.report.end = "the PC closed the link";
+            break;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (r > 0) lastInput = now;
         else if (now - lastInput >= limits.idle) {

@@ -176,6 +176,7 @@ bool RunPhoneSync(const PhoneSyncOptions& o, const DemoObserver& observer, Phone
         r.firstSync = !fs::exists(r.indexFile);
         // After a first or slow sync the folder's own items go to the phone in a follow-up session.
         for (int attempt = 0; attempt < 2; ++attempt) {
+            if (observer.sessionStart) observer.sessionStart(r.name, attempt);
             if (observer.note)
                 observer.note(r.name + ": " + (attempt ? "follow-up session" : "session") + " with " + result.phone);
             if (!OneSession(o, datastore, names, phoneId, observer, r, result) || r.pending.empty()) break;

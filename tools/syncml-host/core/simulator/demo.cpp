@@ -1,6 +1,7 @@
 // The demo: the sample folder, the simulated phone and the sessions with it.
 #include "core/simulator/demo.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/session/agent_runner.h"
@@ -37,6 +38,7 @@ void SyncWithPhone(const fs::path& data, const DatastoreInfo& datastore, const c
             r.error = "the simulated phone has no datastore " + std::string(phoneUri);
             return;
         }
+        if (observer.sessionStart) observer.sessionStart(r.name, attempt);
         if (observer.note)
             observer.note(r.name + ": " + (attempt ? "follow-up session" : "session") + " with the simulated phone");
         AgentRunner runner(*FindProfile("", r.error), phone.CallBack(), false);
@@ -89,6 +91,18 @@ void AddSessionReport(const DatastoreSyncReport& report, DemoDatastoreResult& r)
     Add(r.removed, report.finish.removed);
     Add(r.conflicts, report.finish.conflicts);
     r.pending = report.finish.pending;
+    if (r.mode == 0) r.mode = SessionMode(report.outcome);
+    for (const PlannedItem& item : report.plan.items) {
+        if (item.kind == PlanKind::Added) r.sentAddedFiles.push_back(item.file);
+        if (item.kind == PlanKind::Modified) r.sentChangedFiles.push_back(item.file);
+        if (item.kind == PlanKind::Deleted) r.sentDeletedFiles.push_back(item.file);
+    }
+    // A file the folder held before the session was changed by the phone; any other is new.
+    for (const std::string& file : report.finish.written) {
+        const bool existed = std::any_of(report.plan.files.begin(), report.plan.files.end(),
+                                         [&](const ScannedFile& f) { return f.name == file; });
+        (existed ? r.phoneChangedFiles : r.phoneAddedFiles).push_back(file);
+    }
     r.ok = true;
 }
 

@@ -29,6 +29,10 @@ struct DemoDatastoreResult {
     std::size_t bytesToPhone = 0, bytesFromPhone = 0;
     std::string anchor;               // the store's anchor after the run
     std::vector<std::string> written, removed, conflicts, pending;
+    int mode = 0;                     // the first session's sync mode (200..205)
+    // Items by file name: PC -> phone as entered, phone -> PC as written.
+    std::vector<std::string> sentAddedFiles, sentChangedFiles, sentDeletedFiles;
+    std::vector<std::string> phoneAddedFiles, phoneChangedFiles;
     std::filesystem::path storeFile, indexFile;
 };
 
@@ -43,6 +47,8 @@ struct DemoResult {
 struct DemoObserver {
     std::function<void(const std::string& datastore, const SSyncMLProgress&)> progress;
     std::function<void(const std::string& line)> note;  // one line per step
+    // Called before each session of a datastore (attempt 1: the follow-up session).
+    std::function<void(const std::string& datastore, int attempt)> sessionStart;
 };
 
 // Adds a good session's counts and file lists to a datastore's result (ok from then on).

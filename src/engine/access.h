@@ -31,6 +31,14 @@ struct Access {
         agent.m_nMaxMsgSize = size;
         agent._ResetBuf();
     }
+    // The CmdID the agent's next command takes.
+    static int NextCmdID(const CSyncMLAgent& agent) { return agent.m_nCmdID; }
+    // True while a large object of the agent's is part sent (its next chunk is due).
+    static bool SendingChunks(const CSyncMLAgent& agent) { return agent.m_bMoreData; }
+    // True when the agent awaits a Status for this command of that message.
+    static bool AwaitsStatus(const CSyncMLAgent& agent, int msgRef, int cmdRef) {
+        return agent.m_statusWait.Awaits(msgRef, cmdRef);
+    }
     // Forgets the last session's failure (a session starts).
     static void ClearFailure(CSyncMLAgent& agent) { agent.m_strLastFailure.clear(); }
 };

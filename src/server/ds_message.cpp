@@ -60,6 +60,7 @@ MessageCommand ReadCommand(const ChildElement& element) {
     cmd.cmdID = Number(LeafOf(element.content, "CmdID"));
     if (cmd.name == "Status") {
         cmd.cmdRef = Number(LeafOf(element.content, "CmdRef"));
+        cmd.msgRef = Number(LeafOf(element.content, "MsgRef"));
     } else if (cmd.name == "Alert") {
         cmd.alertCode = Number(LeafOf(element.content, "Data"));
         ChildElement item;
@@ -124,6 +125,12 @@ std::string Compose(const MessageParts& msg, const std::vector<const MessageComm
 bool StatusesOnly(const MessageParts& msg) {
     return std::all_of(msg.commands.begin(), msg.commands.end(),
                        [](const MessageCommand& cmd) { return cmd.name == "Status"; });
+}
+
+bool NoChanges(const MessageParts& msg) {
+    return std::all_of(msg.commands.begin(), msg.commands.end(), [](const MessageCommand& cmd) {
+        return cmd.name == "Status" || (cmd.name == "Sync" && cmd.text.find("<Item") == std::string_view::npos);
+    });
 }
 
 std::string StatusText(int cmdID, int msgRef, const MessageCommand& cmd, int code) {

@@ -28,6 +28,8 @@ constexpr int kLargestPeerMsgSize = 16 * 1024 * 1024;
 // Rounds in a row in which neither side gets on before the session fails.
 constexpr int kMaxIdleRounds = CGenericDS_SyncML_Agent::kMaxIdleRounds;
 constexpr int kNotFound = 404;
+// The room left for a datastore's changes while another one's large object is under way.
+constexpr int kNoRoom = 1 << 30;
 
 // The Alerts that name a datastore to synchronise (225: resume a session).
 // Room kept in a message for the answers of a datastore whose agent comes
@@ -73,7 +75,9 @@ struct CDS_Session_Server::Impl {
     std::string failure;
     bool haveTransport = false;
     bool begun = false;
-    int ownCmdID = syncml::server::kMaxDatastores * syncml::server::kCmdIDSpan + 1;
+    // The one counter of the session's commands on the wire: each agent in
+    // turn numbers its commands from where the one before it stopped.
+    int nextCmdID = 1;
 
     int Fail(const std::string& why) {
         std::lock_guard lock(shared.mutex);
@@ -90,6 +94,8 @@ struct CDS_Session_Server::Impl {
     bool Receive(std::string& xml, std::string* raw);
     // The datastore a command names, or -1.
     int LaneFor(const std::string& target) const;
+    // The running datastore whose agent awaits this Status, or null.
+    Lane* AwaitedBy(const std::vector<Lane*>& active, const MessageCommand& status) const;
     int RunMulti();
     // One round: the client's message to every datastore, their answers out as one.
     // 1 go on, 0 failed, 2 the session is over.
@@ -137,6 +143,13 @@ int CDS_Session_Server::Impl::LaneFor(const std::string& target) const {
         if (lane->uri == target) return lane->index;
     }
     return -1;
+}
+
+Lane* CDS_Session_Server::Impl::AwaitedBy(const std::vector<Lane*>& active, const MessageCommand& status) const {
+    for (Lane* lane : active) {
+        if (Access::AwaitsStatus(*lane->agent, status.msgRef, status.cmdRef)) return lane;
+    }
+    return nullptr;
 }
 
 CDS_Session_Server::CDS_Session_Server() : m_pImpl(std::make_unique<Impl>()) {}
@@ -207,7 +220,6 @@ int CDS_Session_Server::Attach(int i, CDS_Datastore_Agent& agent) {
     if (s.multi) {
         // The agents' answers are joined as text, and the datastores number their commands apart.
         agent.SetXMLCodec();
-        agent.m_nFirstCmdID = i * syncml::server::kCmdIDSpan + 1;
     } else if (s.xml) {
         agent.SetXMLCodec();
     }
@@ -287,12 +299,24 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
 
     std::vector<Lane*> active;
     {
-        std::lock_guard lock(shared.mutex);
+        // Every running agent waits for its part (its table of commands
+        // awaiting a status is looked at, its next CmdID set).
+        std::unique_lock lock(shared.mutex);
+        shared.cv.wait(lock, [&] {
+            return shared.closed || std::all_of(shared.lanes.begin(), shared.lanes.end(), [](const auto& l) {
+                       return !l->Active() || l->waiting;
+                   });
+        });
+        if (shared.closed) return 0;
         for (const auto& lane : shared.lanes) {
             if (lane->Active()) active.push_back(lane.get());
         }
     }
     if (active.empty()) return 2;
+    // A datastore in the middle of a large object answers first: its next
+    // chunk follows the last one with nothing of another datastore between.
+    std::stable_partition(active.begin(), active.end(), [](Lane* l) { return l->sendingChunks; });
+    const bool chunkDue = active.front()->sendingChunks;
     Lane* const header = active.front();
 
     // Each command to the datastore it belongs to; those of datastores not
@@ -305,9 +329,10 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
                 for (Lane* lane : active) parts[static_cast<std::size_t>(lane->index)].push_back(&cmd);
                 continue;
             }
-            const int k = cmd.cmdRef / syncml::server::kCmdIDSpan;
-            if (k < static_cast<int>(parts.size())) parts[static_cast<std::size_t>(k)].push_back(&cmd);
-            continue;  // a Status for the server's own answers asks nothing
+            // To the agent that awaits it; one that no agent awaits (for a
+            // command of an agent that has ended, say) asks nothing.
+            if (Lane* owner = AwaitedBy(active, cmd)) parts[static_cast<std::size_t>(owner->index)].push_back(&cmd);
+            continue;
         }
         // An Alert belongs to a datastore when it opens one (a sync Alert) or names one; an
         // Alert 222 addressed to the server itself (as standard clients send it) does not.
@@ -340,15 +365,28 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     std::string head, tail, body;
     bool final = true;
     bool quiet = true;
+    bool sendsNothing = true;  // no datastore sent a change (empty Syncs do not count)
     bool any = false;
+    // Set once a datastore's answer carries a chunk that is not the last: the
+    // others then send no change in this message.
+    bool floorTaken = false;
     for (std::size_t n = 0; n < active.size(); ++n) {
         Lane* lane = active[n];
         {
             std::unique_lock lock(shared.mutex);
             // The WBXML of the joined message may exceed its text by a few
             // bytes; the agents before this one took body, those after it
-            // need room for their answers.
-            lane->reserved = syncml::recipient::kWbxmlSlack + static_cast<int>(body.size()) + roomAfter[n];
+            // need room for their answers. While another datastore's large
+            // object is under way, none is left for changes.
+            const bool held = floorTaken || (chunkDue && n > 0);
+            lane->reserved = held ? kNoRoom
+                                  : syncml::recipient::kWbxmlSlack + static_cast<int>(body.size()) + roomAfter[n];
+            // Its commands go on from the last of the one before it; one that
+            // is not first answers the header too (its Status is left out of
+            // the joined message), with the number the next command takes.
+            const int first = any ? nextCmdID - 1 : nextCmdID;
+            lane->agent->m_nFirstCmdID = first;
+            lane->agent->m_nCmdID = first;
             lane->inbox = syncml::server::Compose(msg, parts[static_cast<std::size_t>(lane->index)]);
             lane->hasInbox = true;
             shared.cv.notify_all();
@@ -361,6 +399,8 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             }
             answers.push_back(std::move(lane->outbox));
             lane->hasOutbox = false;
+            nextCmdID = std::max(nextCmdID, lane->nextCmdID);
+            floorTaken = floorTaken || lane->sendingChunks;
         }
         MessageParts answer;
         if (!syncml::server::ReadMessage(answers.back(), answer)) return Fail("an answer of datastore " + lane->uri + " is not SyncML");
@@ -373,11 +413,12 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             body.append(cmd.text);
         }
         quiet = quiet && syncml::server::StatusesOnly(answer);
+        sendsNothing = sendsNothing && syncml::server::NoChanges(answer);
         final = final && answer.final;
         any = true;
     }
     if (!any) return 2;  // every agent ended: nothing more to answer
-    for (const MessageCommand* cmd : unserved) body += syncml::server::StatusText(ownCmdID++, msg.msgID, *cmd, kNotFound);
+    for (const MessageCommand* cmd : unserved) body += syncml::server::StatusText(nextCmdID++, msg.msgID, *cmd, kNotFound);
 
     std::string out = head + body + (final ? "<Final/>" : "") + tail;
     if (!wire.WriteMsg(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()))) {
@@ -408,7 +449,9 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
         return 2;
     }
     if (std::all_of(active.begin(), active.end(), [](Lane* l) { return l->ended; })) return 2;
-    idle = ClientIdle(msg) && quiet ? idle + 1 : 0;
+    // A round in which the client only waits and no datastore sends a change
+    // gets nothing on (a change that never finds room, say): bounded.
+    idle = ClientIdle(msg) && sendsNothing ? idle + 1 : 0;
     if (idle > kMaxIdleRounds) {
         lock.unlock();
         return Fail(std::to_string(idle) + " rounds in a row without progress");

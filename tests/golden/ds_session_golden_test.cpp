@@ -3,6 +3,10 @@
 // in both encodings: a first session with items on both sides (one of the
 // phone's in chunks), then an incremental one with changes on both sides, a
 // large PC contact in chunks beside a calendar item and a note.
+//
+// Rerecorded once on purpose: the datastores' commands now share one CmdID
+// counter (they were numbered from i * 10,000,000 + 1 for datastore i before);
+// only the CmdIDs and CmdRefs, and so the messages' sizes and checksums, changed.
 #include <memory>
 #include <sstream>
 #include <string>

@@ -144,3 +144,46 @@ TEST_F(DsSessionPhone, SuspendedSessionIsResumedAsASlowSync) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large PC event goes out in chunks while the contacts and the notes have
+// items of their own to send: each chunk follows the one before it in the
+// next message, with no change of another datastore between them (a client
+// takes anything else there as the end of the unfinished item).
+TEST_F(DsSessionPhone, ChunksOfALargeItemAreNotInterleavedWithOtherDatastores) {
+    phone.Config().maxMsgSize = 6000;  // room for a chunk (two thirds of it) beside the other answers
+    ASSERT_EQ(Session(), 1);  // the first (slow) sync, with nothing on either side
+    Pc(1).AddItem(CxString(Item("large event", 1) + std::string(18000, 'z')));
+    for (int n = 0; n < 60; ++n) {
+        Pc(0).AddItem(CxString(Item("pc card", n)));
+        Pc(2).AddItem(CxString(Item("pc note", n)));
+    }
+    ASSERT_EQ(Session(), 1);
+    ExpectNoProblems();
+    ExpectConverged();
+    ExpectWithinSize();
+
+    // In the PC's messages, from a chunk with more to come up to the last
+    // chunk of that item, every change is a chunk of that item.
+    int chunkMessages = 0;
+    bool open = false;
+    for (const auto& m : phone.Log().messages) {
+        if (m.fromPhone) continue;
+        for (std::size_t at = m.xml.find("<Item>"); at != std::string::npos; at = m.xml.find("<Item>", at + 6)) {
+            const std::size_t end = m.xml.find("</Item>", at);
+            const std::string item = m.xml.substr(at, end - at);
+            const bool large = item.find("large event") != std::string::npos || item.find("zzzz") != std::string::npos;
+            const bool more = item.find("<MoreData") != std::string::npos;
+            if (open) {
+                EXPECT_TRUE(large) << "another change between the chunks of the large event";
+            }
+            if (large) ++chunkMessages;
+            open = large && more;
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_GE(chunkMessages, 4);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/environment.h"
@@ -38,6 +39,16 @@ struct Access {
     // True when the agent awaits a Status for this command of that message.
     static bool AwaitsStatus(const CSyncMLAgent& agent, int msgRef, int cmdRef) {
         return agent.m_statusWait.Awaits(msgRef, cmdRef);
+    }
+    // The peer's device information as the agent's transport decoded it from WBXML ("" when none).
+    static const std::string& PeerDevInf(const CSyncMLAgent& agent) { return agent.m_strDevInf; }
+    // Hands the agent the peer's device information read elsewhere (by the
+    // session of several datastores): a peer that does not list
+    // SupportNumberOfChanges gets no NumberOfChanges.
+    static void TakePeerDevInf(CSyncMLAgent& agent, const std::string& devInf) {
+        if (devInf.empty()) return;
+        agent.m_strDevInf = devInf;
+        if (devInf.find("SupportNumberOfChanges") == std::string::npos) agent.SetNoSupportNumberOfChanged();
     }
     // Forgets the last session's failure (a session starts).
     static void ClearFailure(CSyncMLAgent& agent) { agent.m_strLastFailure.clear(); }

@@ -49,6 +49,10 @@ bool StatusesOnly(const MessageParts& msg);
 // an Item (a change always has one; an item's data never stands outside one).
 bool NoChanges(const MessageParts& msg);
 
+// The client's device information: the Data of its Put or Results of
+// ./devinf1x, as XML text ("" when the message carries none).
+std::string DevInfOf(const MessageParts& msg);
+
 // The text of a Status answering `cmd` of message msgRef with `code`.
 std::string StatusText(int cmdID, int msgRef, const MessageCommand& cmd, int code);
 

@@ -73,6 +73,7 @@ struct CDS_Session_Server::Impl {
     // The client's side of the transport: receive buffer, WBXML, the size check, diagnostics dumps.
     CSyncMLAgent_Recipient wire;
     std::string failure;
+    std::string devInf;  // the client's device information, once it sent it
     bool haveTransport = false;
     bool begun = false;
     // The one counter of the session's commands on the wire: each agent in
@@ -92,6 +93,9 @@ struct CDS_Session_Server::Impl {
     }
     // The client's next message as XML text; false when none arrived.
     bool Receive(std::string& xml, std::string* raw);
+    // Notes the client's device information when msg carries it (decoded
+    // from WBXML by the transport, else the XML text); true when it did.
+    bool NoteDevInf(const MessageParts& msg);
     // The datastore a command names, or -1.
     int LaneFor(const std::string& target) const;
     // The running datastore whose agent awaits this Status, or null.
@@ -145,6 +149,15 @@ int CDS_Session_Server::Impl::LaneFor(const std::string& target) const {
     return -1;
 }
 
+bool CDS_Session_Server::Impl::NoteDevInf(const MessageParts& msg) {
+    std::string text = syncml::server::DevInfOf(msg);
+    if (text.empty()) return false;
+    // The transport puts a marker in place of device information it decoded from WBXML.
+    if (!shared.xml && !Access::PeerDevInf(wire).empty()) text = Access::PeerDevInf(wire);
+    devInf = std::move(text);
+    return true;
+}
+
 Lane* CDS_Session_Server::Impl::AwaitedBy(const std::vector<Lane*>& active, const MessageCommand& status) const {
     for (Lane* lane : active) {
         if (Access::AwaitsStatus(*lane->agent, status.msgRef, status.cmdRef)) return lane;
@@ -182,6 +195,7 @@ int CDS_Session_Server::Begin() {
     MessageParts msg;
     if (!syncml::server::ReadMessage(xml, msg)) return s.Fail(NotSyncML("the client's first message", xml));
     if (msg.maxMsgSize > 0) Access::UsePeerMessageSize(s.wire, std::min(msg.maxMsgSize, kLargestPeerMsgSize));
+    s.NoteDevInf(msg);
     for (const MessageCommand& cmd : msg.commands) {
         if (cmd.name != "Alert" || !IsSyncAlertCode(cmd.alertCode) || cmd.target.empty()) continue;
         if (s.LaneFor(cmd.target) != -1 || s.shared.lanes.size() >= syncml::server::kMaxDatastores) continue;
@@ -213,6 +227,8 @@ int CDS_Session_Server::Attach(int i, CDS_Datastore_Agent& agent) {
     lane.decided = true;
     lane.agent = &agent;
     agent.m_pLane = &lane;
+    // Every datastore's agent learns what the client's device information says.
+    Access::TakePeerDevInf(agent, m_pImpl->devInf);
     SSyncMLCallBack cb = syncml::server::LaneCallBack(lane);
     agent.SetCallBack(&cb);
     // Each agent of a shared session dumps its part of the messages under a name of its own.
@@ -297,6 +313,7 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     MessageParts msg;
     if (!syncml::server::ReadMessage(xml, msg)) return Fail(NotSyncML("a message of the client", xml));
 
+    const bool newDevInf = NoteDevInf(msg);
     std::vector<Lane*> active;
     {
         // Every running agent waits for its part (its table of commands
@@ -387,6 +404,7 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             const int first = any ? nextCmdID - 1 : nextCmdID;
             lane->agent->m_nFirstCmdID = first;
             lane->agent->m_nCmdID = first;
+            if (newDevInf) Access::TakePeerDevInf(*lane->agent, devInf);
             lane->inbox = syncml::server::Compose(msg, parts[static_cast<std::size_t>(lane->index)]);
             lane->hasInbox = true;
             shared.cv.notify_all();

@@ -187,3 +187,47 @@ TEST_F(DsSessionPhone, ChunksOfALargeItemAreNotInterleavedWithOtherDatastores) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every datastore's agent reads the client's device information, in either
+// encoding: a client whose device information does not list
+// SupportNumberOfChanges gets no NumberOfChanges in any of the PC's Syncs;
+// one that lists it gets them for every datastore.
+struct DevInfCase {
+    syncml::sim::Codec codec;
+    bool takes;
+};
+
+class DsSessionDevInf : public syncml::test::PhoneDatastores, public testing::WithParamInterface<DevInfCase> {};
+
+TEST_P(DsSessionDevInf, EveryDatastoreFollowsTheClientsDeviceInformation) {
+    phone.Config().codec = GetParam().codec;
+    phone.Config().takesNumberOfChanges = GetParam().takes;
+    phone.Config().putDevInfFirst = true;
+    for (std::size_t i = 0; i < sides.size(); ++i) Pc(i).AddItem(CxString(Item("pc item", static_cast<int>(i))));
+    ASSERT_EQ(Session(), 1);
+    ExpectNoProblems();
+    ExpectConverged();
+    std::set<std::string> counted;  // the datastores whose Sync carried NumberOfChanges
+    for (const auto& m : phone.Log().messages) {
+        if (m.fromPhone) continue;
+        for (std::size_t at = m.xml.find("<Sync>"); at != std::string::npos; at = m.xml.find("<Sync>", at + 6)) {
+            const std::string sync = m.xml.substr(at, m.xml.find("</Sync>", at) - at);
+            if (sync.find("<NumberOfChanges>") == std::string::npos) continue;
+            for (const auto& side : sides) {
+                if (sync.find("<LocURI>" + side.uri + "</LocURI>") != std::string::npos) counted.insert(side.uri);
+            }
+        }
+    }
+    const std::set<std::string> all{"./contacts", "./calendar", "./notes"};
+    EXPECT_EQ(counted, GetParam().takes ? all : std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEncodings, DsSessionDevInf,
+                         testing::Values(DevInfCase{syncml::sim::Codec::Wbxml, false},
+                                         DevInfCase{syncml::sim::Codec::Xml, false},
+                                         DevInfCase{syncml::sim::Codec::Wbxml, true},
+                                         DevInfCase{syncml::sim::Codec::Xml, true}));
+
+}  // namespace

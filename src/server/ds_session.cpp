@@ -8,6 +8,7 @@
 #include "syncml/ds_session.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/access.h"
 #include "engine/probe_meter.h"
@@ -49,11 +50,29 @@ int AnswerRoom(const std::vector<const MessageCommand*>& part) {
 }
 
 // Why a message is no SyncML message, with where it went wrong when the text tells.
-std::string NotSyncML(const char* which, std::string_view xml) {
+syncml::Error NotSyncML(const char* which, std::string_view xml) {
     syncml::Error fault = syncml::model::FindDocumentFault(xml);
     if (fault.ok()) fault = syncml::Error(syncml::ErrorCode::kNotSyncML);
     fault.detail = std::string(which) + (fault.detail.empty() ? "" : ": " + fault.detail);
-    return fault.Text();
+    return fault;
+}
+
+using syncml::Error;
+using syncml::ErrorCode;
+
+// A failed transfer of `what`, with the transport's own words when they say more than the code.
+Error TransportFailure(CSyncMLAgent& wire, ErrorCode code, const std::string& what) {
+    const std::string why = wire.GetLastErrorText() != nullptr ? wire.GetLastErrorText() : "";
+    if (why.empty() || why == syncml::ErrorMessage(code)) return Error(code, what);
+    // A message arrived but its bytes could not be read.
+    if (code == ErrorCode::kReceiveFailed) return Error(ErrorCode::kNotSyncML, what + ": " + why);
+    return Error(code, what + " (" + why + ")");
+}
+
+// Why a datastore's session failed: its agent's words (or that it did not end).
+Error LaneFailure(const Lane& lane) {
+    return Error(ErrorCode::kDatastoreFailed,
+                 "datastore " + lane.uri + ": " + (lane.failure.empty() ? "its session did not complete" : lane.failure));
 }
 
 bool IsSyncAlertCode(int code) { return (code >= 200 && code <= 210) || code == 225; }
@@ -72,7 +91,8 @@ struct CDS_Session_Server::Impl {
     Shared shared;
     // The client's side of the transport: receive buffer, WBXML, the size check, diagnostics dumps.
     CSyncMLAgent_Recipient wire;
-    std::string failure;
+    syncml::Error failure;    // the session's first failure, kept as a value
+    std::string failureText;  // its words, made at the edge (GetLastErrorText)
     std::string devInf;  // the client's device information, once it sent it
     bool haveTransport = false;
     bool begun = false;
@@ -80,9 +100,9 @@ struct CDS_Session_Server::Impl {
     // turn numbers its commands from where the one before it stopped.
     int nextCmdID = 1;
 
-    int Fail(const std::string& why) {
+    int Fail(const syncml::Error& why) {
         std::lock_guard lock(shared.mutex);
-        if (failure.empty()) failure = why;
+        if (failure.ok()) failure = why;
         shared.closed = true;
         shared.cv.notify_all();
         return 0;
@@ -100,6 +120,8 @@ struct CDS_Session_Server::Impl {
     int LaneFor(const std::string& target) const;
     // The running datastore whose agent awaits this Status, or null.
     Lane* AwaitedBy(const std::vector<Lane*>& active, const MessageCommand& status) const;
+    // Begin's work: the first message read, its datastores listed.
+    int Start();
     int RunMulti();
     // One round: the client's message to every datastore, their answers out as one.
     // 1 go on, 0 failed, 2 the session is over.
@@ -184,13 +206,22 @@ void CDS_Session_Server::SetXMLCodec() {
 }
 
 int CDS_Session_Server::Begin() {
-    Impl& s = *m_pImpl;
-    if (!s.haveTransport || s.begun) return s.Fail("no transport, or the session has begun already");
+    try {
+        return m_pImpl->Start();
+    } catch (const std::bad_alloc&) {
+        return m_pImpl->Fail(Error(ErrorCode::kTooLarge, "memory ran out"));
+    } catch (...) {
+        return m_pImpl->Fail(Error(ErrorCode::kUnsupported, "an internal error"));
+    }
+}
+
+int CDS_Session_Server::Impl::Start() {
+    Impl& s = *this;
+    if (!s.haveTransport || s.begun) return s.Fail(Error(ErrorCode::kNotReady, "no transport, or the session has begun already"));
     s.begun = true;
     std::string xml, raw;
     if (!s.Receive(xml, &raw)) {
-        const char* why = s.wire.GetLastErrorText();
-        return s.Fail(why != nullptr && *why != 0 ? why : "no first message arrived");
+        return s.Fail(TransportFailure(s.wire, ErrorCode::kReceiveFailed, "the client's first message"));
     }
     MessageParts msg;
     if (!syncml::server::ReadMessage(xml, msg)) return s.Fail(NotSyncML("the client's first message", xml));
@@ -205,7 +236,7 @@ int CDS_Session_Server::Begin() {
         lane->uri = cmd.target;
         s.shared.lanes.push_back(std::move(lane));
     }
-    if (s.shared.lanes.empty()) return s.Fail("the client's first message names no datastore");
+    if (s.shared.lanes.empty()) return s.Fail(Error(ErrorCode::kNoDatastore, "the client's first message names none"));
     s.shared.multi = s.shared.lanes.size() > 1;
     s.shared.firstMessage = s.shared.multi ? xml : raw;
     return 1;
@@ -261,7 +292,7 @@ void CDS_Session_Server::Detach(int i) {
 
 int CDS_Session_Server::Run() {
     Impl& s = *m_pImpl;
-    if (!s.begun || s.shared.lanes.empty()) return s.Fail("the session has not begun");
+    if (!s.begun || s.shared.lanes.empty()) return s.Fail(Error(ErrorCode::kNotReady, "the session has not begun"));
     {
         // Every datastore is attached (and its agent waits for its part) or left out.
         std::unique_lock lock(s.shared.mutex);
@@ -276,10 +307,19 @@ int CDS_Session_Server::Run() {
                                      [](const auto& lane) { return lane->agent != nullptr; });
         if (!any) {
             lock.unlock();
-            return s.Fail("no datastore of the session is served");
+            return s.Fail(Error(ErrorCode::kNoDatastore, "none of the client's datastores is served"));
         }
     }
-    int result = s.shared.multi ? s.RunMulti() : 1;
+    int result = 0;
+    // Memory running out inside the standard library, say, fails the session
+    // (its agents end) instead of crossing the exported API.
+    try {
+        result = s.shared.multi ? s.RunMulti() : 1;
+    } catch (const std::bad_alloc&) {
+        result = s.Fail(Error(ErrorCode::kTooLarge, "memory ran out"));
+    } catch (...) {
+        result = s.Fail(Error(ErrorCode::kUnsupported, "an internal error"));
+    }
     std::unique_lock lock(s.shared.mutex);
     if (!s.shared.multi) {
         s.shared.cv.wait(lock, [&] { return s.shared.closed || s.shared.lanes.front()->ended; });
@@ -288,7 +328,7 @@ int CDS_Session_Server::Run() {
         if (lane->agent == nullptr) continue;
         if (!lane->ended || !lane->ok) {
             result = 0;
-            if (s.failure.empty()) s.failure = lane->uri + ": " + (lane->failure.empty() ? "did not complete" : lane->failure);
+            if (s.failure.ok()) s.failure = LaneFailure(*lane);
         }
     }
     return result;
@@ -301,10 +341,9 @@ int CDS_Session_Server::Impl::RunMulti() {
         const int round = Round(xml, idle);
         if (round != 1) return round == 2 ? 1 : 0;
         if (shared.host.m_pAbortCallBack != nullptr && shared.host.m_pAbortCallBack(shared.host.m_pParam) != 0)
-            return Fail("the session was aborted");
+            return Fail(Error(ErrorCode::kAborted, "between two messages"));
         if (!Receive(xml, nullptr)) {
-            const char* why = wire.GetLastErrorText();
-            return Fail(why != nullptr && *why != 0 ? why : "the client's next message did not arrive");
+            return Fail(TransportFailure(wire, ErrorCode::kReceiveFailed, "the client's next message"));
         }
     }
 }
@@ -413,7 +452,7 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             if (!lane->hasOutbox) {
                 if (lane->ok) continue;  // its session ended without a word: it had nothing more to say
                 lock.unlock();
-                return Fail(lane->uri + ": " + lane->failure);
+                return Fail(LaneFailure(*lane));
             }
             answers.push_back(std::move(lane->outbox));
             lane->hasOutbox = false;
@@ -421,7 +460,7 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             floorTaken = floorTaken || lane->sendingChunks;
         }
         MessageParts answer;
-        if (!syncml::server::ReadMessage(answers.back(), answer)) return Fail("an answer of datastore " + lane->uri + " is not SyncML");
+        if (!syncml::server::ReadMessage(answers.back(), answer)) return Fail(NotSyncML(("an answer of datastore " + lane->uri).c_str(), answers.back()));
         if (!any) {
             head = std::string(answer.head);
             tail = std::string(answer.tail);
@@ -440,9 +479,7 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
 
     std::string out = head + body + (final ? "<Final/>" : "") + tail;
     if (!wire.WriteMsg(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()))) {
-        const char* why = wire.GetLastErrorText();
-        return Fail(why != nullptr && *why != 0 ? why
-                                                : "the answer of " + std::to_string(out.size()) + " bytes could not be sent");
+        return Fail(TransportFailure(wire, ErrorCode::kSendFailed, "the answer of " + std::to_string(out.size()) + " bytes"));
     }
 
     // Each agent now waits for its next part or has ended.
@@ -454,7 +491,7 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     for (Lane* lane : active) {
         if (lane->ended && !lane->ok) {
             lock.unlock();
-            return Fail(lane->uri + ": " + lane->failure);
+            return Fail(LaneFailure(*lane));
         }
     }
     if (final && quiet && msg.final) {
@@ -472,11 +509,16 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     idle = ClientIdle(msg) && sendsNothing ? idle + 1 : 0;
     if (idle > kMaxIdleRounds) {
         lock.unlock();
-        return Fail(std::to_string(idle) + " rounds in a row without progress");
+        return Fail(Error(ErrorCode::kNoProgress, std::to_string(idle) + " rounds in a row"));
     }
     return 1;
 }
 
-void CDS_Session_Server::Stop() { m_pImpl->Fail("the session was stopped"); }
+void CDS_Session_Server::Stop() { m_pImpl->Fail(Error(ErrorCode::kAborted, "the session was stopped")); }
 
-const char* CDS_Session_Server::GetLastErrorText() const { return m_pImpl->failure.c_str(); }
+const char* CDS_Session_Server::GetLastErrorText() const {
+    Impl& s = *m_pImpl;
+    std::lock_guard lock(s.shared.mutex);
+    s.failureText = s.failure.ok() ? std::string() : s.failure.Text();
+    return s.failureText.c_str();
+}

@@ -231,3 +231,50 @@ INSTANTIATE_TEST_SUITE_P(BothEncodings, DsSessionDevInf,
                                          DevInfCase{syncml::sim::Codec::Xml, true}));
 
 }  // namespace
+
+namespace {
+
+// Every way a session of several datastores ends badly leaves its reason in
+// words: the client going silent, a message that is no SyncML, the host's
+// abort, a round trip that never gets on, no datastore served. None reads as
+// the misleading "refused a command (last status 200)".
+struct Ending {
+    const char* name;
+    // Sets the fault up: the phone, the datastores, the PC's contacts.
+    std::function<void(syncml::sim::SimulatedPhone&, std::vector<syncml::test::Side>&, CSyncMLDB_CT&)> set;
+    std::vector<std::string> words;  // each appears in the session's error text
+};
+
+const Ending kEndings[] = {
+    {"ClientGoesSilent", [](auto& phone, auto&, auto&) { phone.Faults().silentFromReceive = 3; },
+     {"the client's next message", "no message arrived"}},
+    {"GarbageMessage", [](auto& phone, auto&, auto&) { phone.Faults().garbageAtMessage = 2; },
+     {"the client's next message", "malformed input at byte", "not usable SyncML"}},
+    {"HostAborts", [](auto& phone, auto&, auto&) { phone.Faults().abortFromPoll = 1; }, {"stopped by the host"}},
+    {"ChangeNeverFindsRoom",
+     [](auto&, auto&, CSyncMLDB_CT& contacts) {
+         contacts.AddItem(CxString(Item("large card", 1) + std::string(9000, 'z')));
+     },
+     {"rounds in a row", "waited on each other"}},
+    {"NoDatastoreServed",
+     [](auto&, auto& sides, auto&) {
+         for (auto& side : sides) side.served = false;
+     },
+     {"none of the client's datastores is served", "no datastore to synchronise"}},
+};
+
+class DsSessionEnding : public syncml::test::PhoneDatastores, public testing::WithParamInterface<Ending> {};
+
+TEST_P(DsSessionEnding, FailureIsToldInWords) {
+    GetParam().set(phone, sides, Pc(0));
+    EXPECT_EQ(Session(false), 0);
+    for (const std::string& words : GetParam().words) {
+        EXPECT_NE(lastError.find(words), std::string::npos) << words << " in: " << lastError;
+    }
+    EXPECT_EQ(lastError.find("last status"), std::string::npos) << lastError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, DsSessionEnding, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+}  // namespace

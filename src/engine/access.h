@@ -19,12 +19,8 @@ struct Access {
     static void SetEnvironment(CSyncMLAgent& agent, std::shared_ptr<platform::Environment> env) {
         if (env) agent.m_pEnv = std::move(env);
     }
-    // Records why the session fails; only its first failure is kept (the
-    // later ones are its consequences). Returns 0 for `return Fail(...)`.
-    static int Fail(CSyncMLAgent& agent, const Error& error) {
-        if (agent.m_strLastFailure.empty()) agent.m_strLastFailure = error.Text();
-        return 0;
-    }
+    // Hands the agent the engine's failure in words (the agent keeps its first). Returns 0.
+    static int Fail(CSyncMLAgent& agent, const Error& error) { return agent._RecordFailure(error.Text()); }
     // The agent's receive buffer (made at four times its message size); n its size.
     static unsigned char* ReceiveBuffer(CSyncMLAgent& agent, int& n) { return agent._PrepareRevBuf(n); }
     // The peer's message size becomes the agent's (its buffers are made anew).
@@ -51,7 +47,7 @@ struct Access {
         if (devInf.find("SupportNumberOfChanges") == std::string::npos) agent.SetNoSupportNumberOfChanged();
     }
     // Forgets the last session's failure (a session starts).
-    static void ClearFailure(CSyncMLAgent& agent) { agent.m_strLastFailure.clear(); }
+    static void ClearFailure(CSyncMLAgent& agent) { agent._ClearFailure(); }
 };
 
 }  // namespace syncml::engine

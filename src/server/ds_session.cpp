@@ -3,8 +3,11 @@
 // Sync and Map, the Statuses for its commands, the header for all); each part
 // goes to the datastore's agent in turn, and the agents' answers go out as one
 // message: the first agent's header and header Status, then every agent's
-// commands, Final when every agent's answer was. An agent's changes get the
-// room of the message that the agents before it left.
+// commands, Final when every agent's answer was. The agents number their
+// commands on one counter, a client's Status goes to the agent that awaits it,
+// an agent's changes get the room of the message that the agents before it
+// left, and an agent in the middle of a large object answers first and alone
+// with changes until its last chunk is out.
 #include "syncml/ds_session.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 
 #include "engine/access.h"
 #include "phone_sim.h"
+#include "server/phone_datastores.h"
 #include "store/store_access.h"
 #include "support/fake_environment.h"
 #include "support/temp_home.h"
@@ -77,12 +78,9 @@ struct GoldenRun {
     int Session() {
         std::vector<std::string> uris;
         for (const Datastore& d : stores) uris.emplace_back(d.uri);
-        EXPECT_TRUE(phone.BeginPhoneSession(uris));
-        SSyncMLCallBack cb = phone.CallBack();
+        SSyncMLCallBack cb{};
         CDS_Session_Server server;
-        EXPECT_EQ(server.SetCallBack(&cb), 1);
-        if (phone.Config().codec == Codec::Xml) server.SetXMLCodec();
-        if (server.Begin() != 1) return 0;
+        if (!syncml::test::BeginServerSession(phone, uris, cb, server)) return 0;
         std::vector<std::thread> threads;
         std::vector<int> results(stores.size(), -1);
         for (std::size_t i = 0; i < stores.size(); ++i) {

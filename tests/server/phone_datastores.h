@@ -63,6 +63,18 @@ struct Side {
     bool served = true;
 };
 
+// Opens the phone's session over these datastores and begins the PC's
+// session server on the phone's transport (cb lives as long as the session).
+// true when Begin read the phone's first message.
+inline bool BeginServerSession(SimulatedPhone& phone, const std::vector<std::string>& uris, SSyncMLCallBack& cb,
+                               CDS_Session_Server& server) {
+    EXPECT_TRUE(phone.BeginPhoneSession(uris));
+    cb = phone.CallBack();
+    EXPECT_EQ(server.SetCallBack(&cb), 1);
+    if (phone.Config().codec == syncml::sim::Codec::Xml) server.SetXMLCodec();
+    return server.Begin() == 1;
+}
+
 inline std::string Item(const std::string& what, int i) {
     return what + " " + std::to_string(i) + " " + std::string(180, static_cast<char>('a' + i % 26));
 }
@@ -92,12 +104,9 @@ protected:
     int Session(bool expectOk = true) {
         std::vector<std::string> uris;
         for (const Side& s : sides) uris.push_back(s.uri);
-        EXPECT_TRUE(phone.BeginPhoneSession(uris));
-        SSyncMLCallBack cb = phone.CallBack();
+        SSyncMLCallBack cb{};
         CDS_Session_Server server;
-        EXPECT_EQ(server.SetCallBack(&cb), 1);
-        if (phone.Config().codec == syncml::sim::Codec::Xml) server.SetXMLCodec();
-        if (server.Begin() != 1) return 0;
+        if (!BeginServerSession(phone, uris, cb, server)) return 0;
         EXPECT_EQ(server.GetDatastoreCount(), static_cast<int>(sides.size()));
         std::vector<DatastoreAgent> agents(sides.size());
         std::vector<int> results(sides.size(), -1);

@@ -285,6 +285,11 @@ protected:
     std::shared_ptr<syncml::platform::Environment> m_pEnv;
     // The first failure of the last session, in words (GetLastErrorText).
     CxString m_strLastFailure;
+    // Records why the session fails: only its first failure is kept (the
+    // later ones are its consequences). Returns 0 for `return _RecordFailure(...)`.
+    int _RecordFailure(const CxString& words);
+    // A session starts: the last one's failure is forgotten.
+    void _ClearFailure() { m_strLastFailure.clear(); }
 
 private:
     friend struct syncml::engine::Access;

@@ -19,6 +19,9 @@ public:
     // says whether status equals the code it expected. No matching record: true.
     bool Check(int msgRef, int cmdRef, const CxString& name, int status);
 
+    // True when a Status for this command of that message is awaited.
+    bool Awaits(int msgRef, int cmdRef) const { return m_index.count(Key(msgRef, cmdRef)) != 0; }
+
     // Number of records still awaiting a Status.
     int GetCount() const { return static_cast<int>(m_records.size()); }
 

@@ -239,6 +239,11 @@ int CSyncMLAgent::GetLastError() {
 
 const char* CSyncMLAgent::GetLastErrorText() const { return m_strLastFailure.c_str(); }
 
+int CSyncMLAgent::_RecordFailure(const CxString& words) {
+    if (m_strLastFailure.empty()) m_strLastFailure = words.empty() ? CxString("the session failed") : words;
+    return 0;
+}
+
 bool CSyncMLAgent::_IsAbort() {
     if (m_callBack.m_pAbortCallBack == nullptr) return false;
     return m_callBack.m_pAbortCallBack(m_callBack.m_pParam) != 0;

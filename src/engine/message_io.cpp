@@ -56,7 +56,7 @@ bool Cycle::BeginReplyAndProbe(Agent& a, const PeerMessage& msg, CSyncMLEmtSyncM
 int Cycle::Send(Agent& a, CSyncMLEmtSyncML& doc) {
     int n = 0;
     const char* xml = doc.MakeXML(n);
-    if (xml == nullptr || n < 2) return 0;
+    if (xml == nullptr || n < 2) return Fail(a, ErrorCode::kUnsupported, "a reply that could not be written out");
     return a.WriteMsg(reinterpret_cast<unsigned char*>(const_cast<char*>(xml)), n - 1) ? 1 : 0;
 }
 

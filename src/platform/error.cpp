@@ -22,6 +22,9 @@ const char* ErrorMessage(ErrorCode code) {
         case ErrorCode::kStoreNotWritten: return "the result could not be saved (disk full or read-only folder)";
         case ErrorCode::kNoStore: return "no store selected";
         case ErrorCode::kSuspended: return "the phone suspended the session";
+        case ErrorCode::kNotReady: return "the session is not set up";
+        case ErrorCode::kNoDatastore: return "no datastore to synchronise";
+        case ErrorCode::kDatastoreFailed: return "a datastore's session failed";
     }
     return "unknown error";
 }

@@ -30,6 +30,9 @@ enum class ErrorCode {
     kStoreNotWritten,  // the session's result could not be saved
     kNoStore,          // no store was selected
     kSuspended,        // the phone suspended the session (Alert 224)
+    kNotReady,         // a session was run before it was set up
+    kNoDatastore,      // no datastore of the phone's session can be synchronised
+    kDatastoreFailed,  // the session of one datastore of several failed
 };
 
 // The fixed message of a code ("the input ends inside a field").

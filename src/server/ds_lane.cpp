@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+#include "engine/access.h"
+#include "syncml/ds_session.h"
+
 namespace syncml::server {
 namespace {
 
@@ -53,6 +56,11 @@ int Send(void* param, unsigned char* data, int len, const char* contentType) {
     }
     lane.outbox.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
     lane.hasOutbox = true;
+    // Read here, on the agent's own thread: the agent may be gone once the session looks.
+    if (lane.agent != nullptr) {
+        lane.nextCmdID = engine::Access::NextCmdID(*lane.agent);
+        lane.sendingChunks = engine::Access::SendingChunks(*lane.agent);
+    }
     s.cv.notify_all();
     return 1;
 }

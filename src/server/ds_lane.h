@@ -18,12 +18,7 @@ class CDS_Datastore_Agent;
 
 namespace syncml::server {
 
-// The CmdIDs of datastore i start at i * kCmdIDSpan + 1, so that the
-// commands of all datastores share a message without renumbering and a
-// client's Status finds its datastore by its CmdRef. A session of more
-// commands than this per datastore is not to be expected (two per item).
-inline constexpr int kCmdIDSpan = 10'000'000;
-// Datastores served in one session (the session server's own answers use the next range).
+// Datastores served in one session.
 inline constexpr int kMaxDatastores = 100;
 
 struct Shared;
@@ -47,6 +42,11 @@ struct Lane {
     std::string outbox;  // its answer
     bool hasOutbox = false;
     int reserved = 0;  // bytes of the message the datastores before it took
+    // Told by the agent with each answer: the CmdID its next command would
+    // take, and whether a large object of its is part sent (its next chunk
+    // must follow in the next message, nothing of another datastore between).
+    int nextCmdID = 1;
+    bool sendingChunks = false;
     bool firstTaken = false;  // one datastore: the first message was handed over
 
     bool Active() const { return agent != nullptr && !ended; }

@@ -60,6 +60,7 @@ MessageCommand ReadCommand(const ChildElement& element) {
     cmd.cmdID = Number(LeafOf(element.content, "CmdID"));
     if (cmd.name == "Status") {
         cmd.cmdRef = Number(LeafOf(element.content, "CmdRef"));
+        cmd.msgRef = Number(LeafOf(element.content, "MsgRef"));
     } else if (cmd.name == "Alert") {
         cmd.alertCode = Number(LeafOf(element.content, "Data"));
         ChildElement item;
@@ -124,6 +125,28 @@ std::string Compose(const MessageParts& msg, const std::vector<const MessageComm
 bool StatusesOnly(const MessageParts& msg) {
     return std::all_of(msg.commands.begin(), msg.commands.end(),
                        [](const MessageCommand& cmd) { return cmd.name == "Status"; });
+}
+
+std::string DevInfOf(const MessageParts& msg) {
+    for (const MessageCommand& cmd : msg.commands) {
+        if (cmd.name != "Put" && cmd.name != "Results") continue;
+        ChildScanner items(cmd.text, ScanMode::kTolerant);
+        ChildElement whole;
+        if (!items.Next(whole)) continue;
+        ChildScanner children(whole.content, ScanMode::kTolerant);
+        for (ChildElement item; children.Next(item);) {
+            if (LocalName(item.tag) != "Item" || LocationOf(item.content, "Source").rfind("./devinf", 0) != 0) continue;
+            ChildElement data;
+            if (Child(item.content, "Data", data)) return std::string(data.content);
+        }
+    }
+    return {};
+}
+
+bool NoChanges(const MessageParts& msg) {
+    return std::all_of(msg.commands.begin(), msg.commands.end(), [](const MessageCommand& cmd) {
+        return cmd.name == "Status" || (cmd.name == "Sync" && cmd.text.find("<Item") == std::string_view::npos);
+    });
 }
 
 std::string StatusText(int cmdID, int msgRef, const MessageCommand& cmd, int code) {

@@ -19,6 +19,7 @@ struct MessageCommand {
     std::string source;     // the same for the Source
     int cmdID = 0;
     int cmdRef = -1;        // a Status's CmdRef (0: a message header), else -1
+    int msgRef = 0;         // a Status's MsgRef
     int alertCode = 0;      // an Alert's Data
 };
 
@@ -43,6 +44,14 @@ inline bool IsHeaderStatus(const MessageCommand& cmd) { return cmd.name == "Stat
 
 // True when every command is a Status: the message asks nothing of its receiver.
 bool StatusesOnly(const MessageParts& msg);
+
+// True when the message carries no change: only Statuses, and Syncs without
+// an Item (a change always has one; an item's data never stands outside one).
+bool NoChanges(const MessageParts& msg);
+
+// The client's device information: the Data of its Put or Results of
+// ./devinf1x, as XML text ("" when the message carries none).
+std::string DevInfOf(const MessageParts& msg);
 
 // The text of a Status answering `cmd` of message msgRef with `code`.
 std::string StatusText(int cmdID, int msgRef, const MessageCommand& cmd, int code);

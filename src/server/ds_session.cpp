@@ -3,11 +3,15 @@
 // Sync and Map, the Statuses for its commands, the header for all); each part
 // goes to the datastore's agent in turn, and the agents' answers go out as one
 // message: the first agent's header and header Status, then every agent's
-// commands, Final when every agent's answer was. An agent's changes get the
-// room of the message that the agents before it left.
+// commands, Final when every agent's answer was. The agents number their
+// commands on one counter, a client's Status goes to the agent that awaits it,
+// an agent's changes get the room of the message that the agents before it
+// left, and an agent in the middle of a large object answers first and alone
+// with changes until its last chunk is out.
 #include "syncml/ds_session.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/access.h"
 #include "engine/probe_meter.h"
@@ -28,6 +32,8 @@ constexpr int kLargestPeerMsgSize = 16 * 1024 * 1024;
 // Rounds in a row in which neither side gets on before the session fails.
 constexpr int kMaxIdleRounds = CGenericDS_SyncML_Agent::kMaxIdleRounds;
 constexpr int kNotFound = 404;
+// The room left for a datastore's changes while another one's large object is under way.
+constexpr int kNoRoom = 1 << 30;
 
 // The Alerts that name a datastore to synchronise (225: resume a session).
 // Room kept in a message for the answers of a datastore whose agent comes
@@ -47,11 +53,29 @@ int AnswerRoom(const std::vector<const MessageCommand*>& part) {
 }
 
 // Why a message is no SyncML message, with where it went wrong when the text tells.
-std::string NotSyncML(const char* which, std::string_view xml) {
+syncml::Error NotSyncML(const char* which, std::string_view xml) {
     syncml::Error fault = syncml::model::FindDocumentFault(xml);
     if (fault.ok()) fault = syncml::Error(syncml::ErrorCode::kNotSyncML);
     fault.detail = std::string(which) + (fault.detail.empty() ? "" : ": " + fault.detail);
-    return fault.Text();
+    return fault;
+}
+
+using syncml::Error;
+using syncml::ErrorCode;
+
+// A failed transfer of `what`, with the transport's own words when they say more than the code.
+Error TransportFailure(CSyncMLAgent& wire, ErrorCode code, const std::string& what) {
+    const std::string why = wire.GetLastErrorText() != nullptr ? wire.GetLastErrorText() : "";
+    if (why.empty() || why == syncml::ErrorMessage(code)) return Error(code, what);
+    // A message arrived but its bytes could not be read.
+    if (code == ErrorCode::kReceiveFailed) return Error(ErrorCode::kNotSyncML, what + ": " + why);
+    return Error(code, what + " (" + why + ")");
+}
+
+// Why a datastore's session failed: its agent's words (or that it did not end).
+Error LaneFailure(const Lane& lane) {
+    return Error(ErrorCode::kDatastoreFailed,
+                 "datastore " + lane.uri + ": " + (lane.failure.empty() ? "its session did not complete" : lane.failure));
 }
 
 bool IsSyncAlertCode(int code) { return (code >= 200 && code <= 210) || code == 225; }
@@ -70,14 +94,18 @@ struct CDS_Session_Server::Impl {
     Shared shared;
     // The client's side of the transport: receive buffer, WBXML, the size check, diagnostics dumps.
     CSyncMLAgent_Recipient wire;
-    std::string failure;
+    syncml::Error failure;    // the session's first failure, kept as a value
+    std::string failureText;  // its words, made at the edge (GetLastErrorText)
+    std::string devInf;  // the client's device information, once it sent it
     bool haveTransport = false;
     bool begun = false;
-    int ownCmdID = syncml::server::kMaxDatastores * syncml::server::kCmdIDSpan + 1;
+    // The one counter of the session's commands on the wire: each agent in
+    // turn numbers its commands from where the one before it stopped.
+    int nextCmdID = 1;
 
-    int Fail(const std::string& why) {
+    int Fail(const syncml::Error& why) {
         std::lock_guard lock(shared.mutex);
-        if (failure.empty()) failure = why;
+        if (failure.ok()) failure = why;
         shared.closed = true;
         shared.cv.notify_all();
         return 0;
@@ -88,8 +116,15 @@ struct CDS_Session_Server::Impl {
     }
     // The client's next message as XML text; false when none arrived.
     bool Receive(std::string& xml, std::string* raw);
+    // Notes the client's device information when msg carries it (decoded
+    // from WBXML by the transport, else the XML text); true when it did.
+    bool NoteDevInf(const MessageParts& msg);
     // The datastore a command names, or -1.
     int LaneFor(const std::string& target) const;
+    // The running datastore whose agent awaits this Status, or null.
+    Lane* AwaitedBy(const std::vector<Lane*>& active, const MessageCommand& status) const;
+    // Begin's work: the first message read, its datastores listed.
+    int Start();
     int RunMulti();
     // One round: the client's message to every datastore, their answers out as one.
     // 1 go on, 0 failed, 2 the session is over.
@@ -139,6 +174,22 @@ int CDS_Session_Server::Impl::LaneFor(const std::string& target) const {
     return -1;
 }
 
+bool CDS_Session_Server::Impl::NoteDevInf(const MessageParts& msg) {
+    std::string text = syncml::server::DevInfOf(msg);
+    if (text.empty()) return false;
+    // The transport puts a marker in place of device information it decoded from WBXML.
+    if (!shared.xml && !Access::PeerDevInf(wire).empty()) text = Access::PeerDevInf(wire);
+    devInf = std::move(text);
+    return true;
+}
+
+Lane* CDS_Session_Server::Impl::AwaitedBy(const std::vector<Lane*>& active, const MessageCommand& status) const {
+    for (Lane* lane : active) {
+        if (Access::AwaitsStatus(*lane->agent, status.msgRef, status.cmdRef)) return lane;
+    }
+    return nullptr;
+}
+
 CDS_Session_Server::CDS_Session_Server() : m_pImpl(std::make_unique<Impl>()) {}
 
 CDS_Session_Server::~CDS_Session_Server() = default;
@@ -158,17 +209,27 @@ void CDS_Session_Server::SetXMLCodec() {
 }
 
 int CDS_Session_Server::Begin() {
-    Impl& s = *m_pImpl;
-    if (!s.haveTransport || s.begun) return s.Fail("no transport, or the session has begun already");
+    try {
+        return m_pImpl->Start();
+    } catch (const std::bad_alloc&) {
+        return m_pImpl->Fail(Error(ErrorCode::kTooLarge, "memory ran out"));
+    } catch (...) {
+        return m_pImpl->Fail(Error(ErrorCode::kUnsupported, "an internal error"));
+    }
+}
+
+int CDS_Session_Server::Impl::Start() {
+    Impl& s = *this;
+    if (!s.haveTransport || s.begun) return s.Fail(Error(ErrorCode::kNotReady, "no transport, or the session has begun already"));
     s.begun = true;
     std::string xml, raw;
     if (!s.Receive(xml, &raw)) {
-        const char* why = s.wire.GetLastErrorText();
-        return s.Fail(why != nullptr && *why != 0 ? why : "no first message arrived");
+        return s.Fail(TransportFailure(s.wire, ErrorCode::kReceiveFailed, "the client's first message"));
     }
     MessageParts msg;
     if (!syncml::server::ReadMessage(xml, msg)) return s.Fail(NotSyncML("the client's first message", xml));
     if (msg.maxMsgSize > 0) Access::UsePeerMessageSize(s.wire, std::min(msg.maxMsgSize, kLargestPeerMsgSize));
+    s.NoteDevInf(msg);
     for (const MessageCommand& cmd : msg.commands) {
         if (cmd.name != "Alert" || !IsSyncAlertCode(cmd.alertCode) || cmd.target.empty()) continue;
         if (s.LaneFor(cmd.target) != -1 || s.shared.lanes.size() >= syncml::server::kMaxDatastores) continue;
@@ -178,7 +239,7 @@ int CDS_Session_Server::Begin() {
         lane->uri = cmd.target;
         s.shared.lanes.push_back(std::move(lane));
     }
-    if (s.shared.lanes.empty()) return s.Fail("the client's first message names no datastore");
+    if (s.shared.lanes.empty()) return s.Fail(Error(ErrorCode::kNoDatastore, "the client's first message names none"));
     s.shared.multi = s.shared.lanes.size() > 1;
     s.shared.firstMessage = s.shared.multi ? xml : raw;
     return 1;
@@ -200,6 +261,8 @@ int CDS_Session_Server::Attach(int i, CDS_Datastore_Agent& agent) {
     lane.decided = true;
     lane.agent = &agent;
     agent.m_pLane = &lane;
+    // Every datastore's agent learns what the client's device information says.
+    Access::TakePeerDevInf(agent, m_pImpl->devInf);
     SSyncMLCallBack cb = syncml::server::LaneCallBack(lane);
     agent.SetCallBack(&cb);
     // Each agent of a shared session dumps its part of the messages under a name of its own.
@@ -207,7 +270,6 @@ int CDS_Session_Server::Attach(int i, CDS_Datastore_Agent& agent) {
     if (s.multi) {
         // The agents' answers are joined as text, and the datastores number their commands apart.
         agent.SetXMLCodec();
-        agent.m_nFirstCmdID = i * syncml::server::kCmdIDSpan + 1;
     } else if (s.xml) {
         agent.SetXMLCodec();
     }
@@ -233,7 +295,7 @@ void CDS_Session_Server::Detach(int i) {
 
 int CDS_Session_Server::Run() {
     Impl& s = *m_pImpl;
-    if (!s.begun || s.shared.lanes.empty()) return s.Fail("the session has not begun");
+    if (!s.begun || s.shared.lanes.empty()) return s.Fail(Error(ErrorCode::kNotReady, "the session has not begun"));
     {
         // Every datastore is attached (and its agent waits for its part) or left out.
         std::unique_lock lock(s.shared.mutex);
@@ -248,10 +310,19 @@ int CDS_Session_Server::Run() {
                                      [](const auto& lane) { return lane->agent != nullptr; });
         if (!any) {
             lock.unlock();
-            return s.Fail("no datastore of the session is served");
+            return s.Fail(Error(ErrorCode::kNoDatastore, "none of the client's datastores is served"));
         }
     }
-    int result = s.shared.multi ? s.RunMulti() : 1;
+    int result = 0;
+    // Memory running out inside the standard library, say, fails the session
+    // (its agents end) instead of crossing the exported API.
+    try {
+        result = s.shared.multi ? s.RunMulti() : 1;
+    } catch (const std::bad_alloc&) {
+        result = s.Fail(Error(ErrorCode::kTooLarge, "memory ran out"));
+    } catch (...) {
+        result = s.Fail(Error(ErrorCode::kUnsupported, "an internal error"));
+    }
     std::unique_lock lock(s.shared.mutex);
     if (!s.shared.multi) {
         s.shared.cv.wait(lock, [&] { return s.shared.closed || s.shared.lanes.front()->ended; });
@@ -260,7 +331,7 @@ int CDS_Session_Server::Run() {
         if (lane->agent == nullptr) continue;
         if (!lane->ended || !lane->ok) {
             result = 0;
-            if (s.failure.empty()) s.failure = lane->uri + ": " + (lane->failure.empty() ? "did not complete" : lane->failure);
+            if (s.failure.ok()) s.failure = LaneFailure(*lane);
         }
     }
     return result;
@@ -273,10 +344,9 @@ int CDS_Session_Server::Impl::RunMulti() {
         const int round = Round(xml, idle);
         if (round != 1) return round == 2 ? 1 : 0;
         if (shared.host.m_pAbortCallBack != nullptr && shared.host.m_pAbortCallBack(shared.host.m_pParam) != 0)
-            return Fail("the session was aborted");
+            return Fail(Error(ErrorCode::kAborted, "between two messages"));
         if (!Receive(xml, nullptr)) {
-            const char* why = wire.GetLastErrorText();
-            return Fail(why != nullptr && *why != 0 ? why : "the client's next message did not arrive");
+            return Fail(TransportFailure(wire, ErrorCode::kReceiveFailed, "the client's next message"));
         }
     }
 }
@@ -285,14 +355,27 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     MessageParts msg;
     if (!syncml::server::ReadMessage(xml, msg)) return Fail(NotSyncML("a message of the client", xml));
 
+    const bool newDevInf = NoteDevInf(msg);
     std::vector<Lane*> active;
     {
-        std::lock_guard lock(shared.mutex);
+        // Every running agent waits for its part (its table of commands
+        // awaiting a status is looked at, its next CmdID set).
+        std::unique_lock lock(shared.mutex);
+        shared.cv.wait(lock, [&] {
+            return shared.closed || std::all_of(shared.lanes.begin(), shared.lanes.end(), [](const auto& l) {
+                       return !l->Active() || l->waiting;
+                   });
+        });
+        if (shared.closed) return 0;
         for (const auto& lane : shared.lanes) {
             if (lane->Active()) active.push_back(lane.get());
         }
     }
     if (active.empty()) return 2;
+    // A datastore in the middle of a large object answers first: its next
+    // chunk follows the last one with nothing of another datastore between.
+    std::stable_partition(active.begin(), active.end(), [](Lane* l) { return l->sendingChunks; });
+    const bool chunkDue = active.front()->sendingChunks;
     Lane* const header = active.front();
 
     // Each command to the datastore it belongs to; those of datastores not
@@ -305,9 +388,10 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
                 for (Lane* lane : active) parts[static_cast<std::size_t>(lane->index)].push_back(&cmd);
                 continue;
             }
-            const int k = cmd.cmdRef / syncml::server::kCmdIDSpan;
-            if (k < static_cast<int>(parts.size())) parts[static_cast<std::size_t>(k)].push_back(&cmd);
-            continue;  // a Status for the server's own answers asks nothing
+            // To the agent that awaits it; one that no agent awaits (for a
+            // command of an agent that has ended, say) asks nothing.
+            if (Lane* owner = AwaitedBy(active, cmd)) parts[static_cast<std::size_t>(owner->index)].push_back(&cmd);
+            continue;
         }
         // An Alert belongs to a datastore when it opens one (a sync Alert) or names one; an
         // Alert 222 addressed to the server itself (as standard clients send it) does not.
@@ -340,15 +424,29 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     std::string head, tail, body;
     bool final = true;
     bool quiet = true;
+    bool sendsNothing = true;  // no datastore sent a change (empty Syncs do not count)
     bool any = false;
+    // Set once a datastore's answer carries a chunk that is not the last: the
+    // others then send no change in this message.
+    bool floorTaken = false;
     for (std::size_t n = 0; n < active.size(); ++n) {
         Lane* lane = active[n];
         {
             std::unique_lock lock(shared.mutex);
             // The WBXML of the joined message may exceed its text by a few
             // bytes; the agents before this one took body, those after it
-            // need room for their answers.
-            lane->reserved = syncml::recipient::kWbxmlSlack + static_cast<int>(body.size()) + roomAfter[n];
+            // need room for their answers. While another datastore's large
+            // object is under way, none is left for changes.
+            const bool held = floorTaken || (chunkDue && n > 0);
+            lane->reserved = held ? kNoRoom
+                                  : syncml::recipient::kWbxmlSlack + static_cast<int>(body.size()) + roomAfter[n];
+            // Its commands go on from the last of the one before it; one that
+            // is not first answers the header too (its Status is left out of
+            // the joined message), with the number the next command takes.
+            const int first = any ? nextCmdID - 1 : nextCmdID;
+            lane->agent->m_nFirstCmdID = first;
+            lane->agent->m_nCmdID = first;
+            if (newDevInf) Access::TakePeerDevInf(*lane->agent, devInf);
             lane->inbox = syncml::server::Compose(msg, parts[static_cast<std::size_t>(lane->index)]);
             lane->hasInbox = true;
             shared.cv.notify_all();
@@ -357,13 +455,15 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             if (!lane->hasOutbox) {
                 if (lane->ok) continue;  // its session ended without a word: it had nothing more to say
                 lock.unlock();
-                return Fail(lane->uri + ": " + lane->failure);
+                return Fail(LaneFailure(*lane));
             }
             answers.push_back(std::move(lane->outbox));
             lane->hasOutbox = false;
+            nextCmdID = std::max(nextCmdID, lane->nextCmdID);
+            floorTaken = floorTaken || lane->sendingChunks;
         }
         MessageParts answer;
-        if (!syncml::server::ReadMessage(answers.back(), answer)) return Fail("an answer of datastore " + lane->uri + " is not SyncML");
+        if (!syncml::server::ReadMessage(answers.back(), answer)) return Fail(NotSyncML(("an answer of datastore " + lane->uri).c_str(), answers.back()));
         if (!any) {
             head = std::string(answer.head);
             tail = std::string(answer.tail);
@@ -373,17 +473,16 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
             body.append(cmd.text);
         }
         quiet = quiet && syncml::server::StatusesOnly(answer);
+        sendsNothing = sendsNothing && syncml::server::NoChanges(answer);
         final = final && answer.final;
         any = true;
     }
     if (!any) return 2;  // every agent ended: nothing more to answer
-    for (const MessageCommand* cmd : unserved) body += syncml::server::StatusText(ownCmdID++, msg.msgID, *cmd, kNotFound);
+    for (const MessageCommand* cmd : unserved) body += syncml::server::StatusText(nextCmdID++, msg.msgID, *cmd, kNotFound);
 
     std::string out = head + body + (final ? "<Final/>" : "") + tail;
     if (!wire.WriteMsg(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()))) {
-        const char* why = wire.GetLastErrorText();
-        return Fail(why != nullptr && *why != 0 ? why
-                                                : "the answer of " + std::to_string(out.size()) + " bytes could not be sent");
+        return Fail(TransportFailure(wire, ErrorCode::kSendFailed, "the answer of " + std::to_string(out.size()) + " bytes"));
     }
 
     // Each agent now waits for its next part or has ended.
@@ -395,7 +494,7 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
     for (Lane* lane : active) {
         if (lane->ended && !lane->ok) {
             lock.unlock();
-            return Fail(lane->uri + ": " + lane->failure);
+            return Fail(LaneFailure(*lane));
         }
     }
     if (final && quiet && msg.final) {
@@ -408,14 +507,21 @@ int CDS_Session_Server::Impl::Round(const std::string& xml, int& idle) {
         return 2;
     }
     if (std::all_of(active.begin(), active.end(), [](Lane* l) { return l->ended; })) return 2;
-    idle = ClientIdle(msg) && quiet ? idle + 1 : 0;
+    // A round in which the client only waits and no datastore sends a change
+    // gets nothing on (a change that never finds room, say): bounded.
+    idle = ClientIdle(msg) && sendsNothing ? idle + 1 : 0;
     if (idle > kMaxIdleRounds) {
         lock.unlock();
-        return Fail(std::to_string(idle) + " rounds in a row without progress");
+        return Fail(Error(ErrorCode::kNoProgress, std::to_string(idle) + " rounds in a row"));
     }
     return 1;
 }
 
-void CDS_Session_Server::Stop() { m_pImpl->Fail("the session was stopped"); }
+void CDS_Session_Server::Stop() { m_pImpl->Fail(Error(ErrorCode::kAborted, "the session was stopped")); }
 
-const char* CDS_Session_Server::GetLastErrorText() const { return m_pImpl->failure.c_str(); }
+const char* CDS_Session_Server::GetLastErrorText() const {
+    Impl& s = *m_pImpl;
+    std::lock_guard lock(s.shared.mutex);
+    s.failureText = s.failure.ok() ? std::string() : s.failure.Text();
+    return s.failureText.c_str();
+}

@@ -24,6 +24,7 @@
 #include "store/store_access.h"
 #include "support/fake_environment.h"
 #include "support/temp_home.h"
+#include "transcript.h"
 #include "syncml/agent_profiles.h"
 #include "syncml/agent_server.h"
 
@@ -66,32 +67,8 @@ std::string Sms(const std::string& text) {
     return "BEGIN:VMSG\r\nVERSION:1.1\r\nBEGIN:VBODY\r\n" + text + "\r\nEND:VBODY\r\nEND:VMSG\r\n";
 }
 
-std::string Hex64(unsigned long long v) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", v);
-    return text;
-}
-unsigned long long Fnv1a(const std::string& bytes) {
-    unsigned long long h = 1469598103934665603ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-// The transcript of one session: each message with its direction, its wire
-// length and checksum, and its XML text.
-void Transcribe(const SimulatedPhone& phone, int session, int result, std::ostringstream& out) {
-    out << "#### session " << session << " result " << result << "\n";
-    int n = 0;
-    for (const auto& m : phone.Log().messages) {
-        out << "== " << ++n << (m.fromPhone ? " phone->pc " : " pc->phone ") << m.bytes.size() << " bytes fnv "
-            << Hex64(Fnv1a(m.bytes)) << "\n"
-            << m.xml << "\n";
-    }
-}
-
-std::filesystem::path GoldenFile(const char* name) {
-    return std::filesystem::path(SYNCML_GOLDEN_DIR) / (std::string(name) + ".txt");
-}
+using syncml::test::CompareWithGolden;
+using syncml::test::Transcribe;
 
 class Golden : public testing::TestWithParam<GoldenCase> {};
 
@@ -165,27 +142,7 @@ TEST_P(Golden, SessionsExchangeTheRecordedBytes) {
     }
     Transcribe(phone, 2, run(), transcript);
 
-    const std::filesystem::path file = GoldenFile(c.name);
-    if (const char* update = std::getenv("SYNCML_GOLDEN_UPDATE"); update != nullptr && *update == '1') {
-        std::ofstream(file, std::ios::binary) << transcript.str();
-        GTEST_SKIP() << "rewrote " << file;
-    }
-    const std::string expected = syncml::test::ReadFile(file);
-    ASSERT_FALSE(expected.empty()) << "no transcript " << file << " (run with SYNCML_GOLDEN_UPDATE=1)";
-    const std::string actual = transcript.str();
-    if (actual == expected) return;
-    // The first line that differs, with its number.
-    std::istringstream a(actual), e(expected);
-    std::string la, le;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, la));
-        const bool moreE = static_cast<bool>(std::getline(e, le));
-        if (!moreA && !moreE) break;
-        if (la != le || moreA != moreE) {
-            FAIL() << c.name << ": line " << line << " differs\n  expected: " << le.substr(0, 400)
-                   << "\n  actual:   " << la.substr(0, 400);
-        }
-    }
+    CompareWithGolden(c.name, transcript.str());
 }
 
 const GoldenCase kCases[] = {

@@ -312,6 +312,31 @@ TEST_P(SeveralDatastores, ConvergeInOneSessionEach) {
     ExpectAllInStep("after the changes", {{&kContacts, 4}, {&kEvents, 3}, {&kNotes, 3}});
 }
 
+// A large PC contact (in chunks) while the calendar and the notes have items
+// of their own to send: its chunks go out in consecutive messages with
+// nothing of another datastore between, so the client takes the contact whole
+// (it refused it and the event beside it with 424 when an event came between).
+TEST_P(SeveralDatastores, LargeContactBesideOtherDatastores) {
+    for (const Kind* k : kKinds) {
+        fs::create_directories(PcFolder(*k));
+        fs::create_directories(PhoneFolder(*k));
+    }
+    Write(PcFolder(kContacts) / "big.vcf", MakeItem(kContacts, "bigpc", 0, Base64Noise(104 * 1024, 3)));
+    for (int i = 0; i < 20; ++i) {
+        const std::string tag = "pc" + std::to_string(i);
+        Write(PcFolder(kEvents) / (tag + ".ics"), MakeItem(kEvents, tag));
+        Write(PcFolder(kNotes) / (tag + ".txt"), MakeItem(kNotes, tag));
+    }
+    StartServer();
+    ClientRun run = RunAll("slow");
+    run.maxMsg = 20000;
+    Sync(run, "slow sync with a large contact beside events and notes");
+    ExpectAllInStep("after the slow sync", {{&kContacts, 1}, {&kEvents, 20}, {&kNotes, 20}});
+    const fs::path copy = FileWith(PhoneFolder(kContacts), "bigpc");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_GT(fs::file_size(copy), 104u * 1024u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Interop, SeveralDatastores, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WBXML" : "XML"; });
 

@@ -144,3 +144,137 @@ TEST_F(DsSessionPhone, SuspendedSessionIsResumedAsASlowSync) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large PC event goes out in chunks while the contacts and the notes have
+// items of their own to send: each chunk follows the one before it in the
+// next message, with no change of another datastore between them (a client
+// takes anything else there as the end of the unfinished item).
+TEST_F(DsSessionPhone, ChunksOfALargeItemAreNotInterleavedWithOtherDatastores) {
+    phone.Config().maxMsgSize = 6000;  // room for a chunk (two thirds of it) beside the other answers
+    ASSERT_EQ(Session(), 1);  // the first (slow) sync, with nothing on either side
+    Pc(1).AddItem(CxString(Item("large event", 1) + std::string(18000, 'z')));
+    for (int n = 0; n < 60; ++n) {
+        Pc(0).AddItem(CxString(Item("pc card", n)));
+        Pc(2).AddItem(CxString(Item("pc note", n)));
+    }
+    ASSERT_EQ(Session(), 1);
+    ExpectNoProblems();
+    ExpectConverged();
+    ExpectWithinSize();
+
+    // In the PC's messages, from a chunk with more to come up to the last
+    // chunk of that item, every change is a chunk of that item.
+    int chunkMessages = 0;
+    bool open = false;
+    for (const auto& m : phone.Log().messages) {
+        if (m.fromPhone) continue;
+        for (std::size_t at = m.xml.find("<Item>"); at != std::string::npos; at = m.xml.find("<Item>", at + 6)) {
+            const std::size_t end = m.xml.find("</Item>", at);
+            const std::string item = m.xml.substr(at, end - at);
+            const bool large = item.find("large event") != std::string::npos || item.find("zzzz") != std::string::npos;
+            const bool more = item.find("<MoreData") != std::string::npos;
+            if (open) {
+                EXPECT_TRUE(large) << "another change between the chunks of the large event";
+            }
+            if (large) ++chunkMessages;
+            open = large && more;
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_GE(chunkMessages, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Every datastore's agent reads the client's device information, in either
+// encoding: a client whose device information does not list
+// SupportNumberOfChanges gets no NumberOfChanges in any of the PC's Syncs;
+// one that lists it gets them for every datastore.
+struct DevInfCase {
+    syncml::sim::Codec codec;
+    bool takes;
+};
+
+class DsSessionDevInf : public syncml::test::PhoneDatastores, public testing::WithParamInterface<DevInfCase> {};
+
+TEST_P(DsSessionDevInf, EveryDatastoreFollowsTheClientsDeviceInformation) {
+    phone.Config().codec = GetParam().codec;
+    phone.Config().takesNumberOfChanges = GetParam().takes;
+    phone.Config().putDevInfFirst = true;
+    for (std::size_t i = 0; i < sides.size(); ++i) Pc(i).AddItem(CxString(Item("pc item", static_cast<int>(i))));
+    ASSERT_EQ(Session(), 1);
+    ExpectNoProblems();
+    ExpectConverged();
+    std::set<std::string> counted;  // the datastores whose Sync carried NumberOfChanges
+    for (const auto& m : phone.Log().messages) {
+        if (m.fromPhone) continue;
+        for (std::size_t at = m.xml.find("<Sync>"); at != std::string::npos; at = m.xml.find("<Sync>", at + 6)) {
+            const std::string sync = m.xml.substr(at, m.xml.find("</Sync>", at) - at);
+            if (sync.find("<NumberOfChanges>") == std::string::npos) continue;
+            for (const auto& side : sides) {
+                if (sync.find("<LocURI>" + side.uri + "</LocURI>") != std::string::npos) counted.insert(side.uri);
+            }
+        }
+    }
+    const std::set<std::string> all{"./contacts", "./calendar", "./notes"};
+    EXPECT_EQ(counted, GetParam().takes ? all : std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEncodings, DsSessionDevInf,
+                         testing::Values(DevInfCase{syncml::sim::Codec::Wbxml, false},
+                                         DevInfCase{syncml::sim::Codec::Xml, false},
+                                         DevInfCase{syncml::sim::Codec::Wbxml, true},
+                                         DevInfCase{syncml::sim::Codec::Xml, true}));
+
+}  // namespace
+
+namespace {
+
+// Every way a session of several datastores ends badly leaves its reason in
+// words: the client going silent, a message that is no SyncML, the host's
+// abort, a round trip that never gets on, no datastore served. None reads as
+// the misleading "refused a command (last status 200)".
+struct Ending {
+    const char* name;
+    // Sets the fault up: the phone, the datastores, the PC's contacts.
+    std::function<void(syncml::sim::SimulatedPhone&, std::vector<syncml::test::Side>&, CSyncMLDB_CT&)> set;
+    std::vector<std::string> words;  // each appears in the session's error text
+};
+
+const Ending kEndings[] = {
+    {"ClientGoesSilent", [](auto& phone, auto&, auto&) { phone.Faults().silentFromReceive = 3; },
+     {"the client's next message", "no message arrived"}},
+    {"GarbageMessage", [](auto& phone, auto&, auto&) { phone.Faults().garbageAtMessage = 2; },
+     {"the client's next message", "malformed input at byte", "not usable SyncML"}},
+    {"HostAborts", [](auto& phone, auto&, auto&) { phone.Faults().abortFromPoll = 1; }, {"stopped by the host"}},
+    {"ChangeNeverFindsRoom",
+     [](auto&, auto&, CSyncMLDB_CT& contacts) {
+         contacts.AddItem(CxString(Item("large card", 1) + std::string(9000, 'z')));
+     },
+     {"rounds in a row", "waited on each other"}},
+    {"NoDatastoreServed",
+     [](auto&, auto& sides, auto&) {
+         for (auto& side : sides) side.served = false;
+     },
+     {"none of the client's datastores is served", "no datastore to synchronise"}},
+};
+
+class DsSessionEnding : public syncml::test::PhoneDatastores, public testing::WithParamInterface<Ending> {};
+
+TEST_P(DsSessionEnding, FailureIsToldInWords) {
+    GetParam().set(phone, sides, Pc(0));
+    EXPECT_EQ(Session(false), 0);
+    for (const std::string& words : GetParam().words) {
+        EXPECT_NE(lastError.find(words), std::string::npos) << words << " in: " << lastError;
+    }
+    EXPECT_EQ(lastError.find("last status"), std::string::npos) << lastError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, DsSessionEnding, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+}  // namespace

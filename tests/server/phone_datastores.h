@@ -63,6 +63,18 @@ struct Side {
     bool served = true;
 };
 
+// Opens the phone's session over these datastores and begins the PC's
+// session server on the phone's transport (cb lives as long as the session).
+// true when Begin read the phone's first message.
+inline bool BeginServerSession(SimulatedPhone& phone, const std::vector<std::string>& uris, SSyncMLCallBack& cb,
+                               CDS_Session_Server& server) {
+    EXPECT_TRUE(phone.BeginPhoneSession(uris));
+    cb = phone.CallBack();
+    EXPECT_EQ(server.SetCallBack(&cb), 1);
+    if (phone.Config().codec == syncml::sim::Codec::Xml) server.SetXMLCodec();
+    return server.Begin() == 1;
+}
+
 inline std::string Item(const std::string& what, int i) {
     return what + " " + std::to_string(i) + " " + std::string(180, static_cast<char>('a' + i % 26));
 }
@@ -92,12 +104,9 @@ protected:
     int Session(bool expectOk = true) {
         std::vector<std::string> uris;
         for (const Side& s : sides) uris.push_back(s.uri);
-        EXPECT_TRUE(phone.BeginPhoneSession(uris));
-        SSyncMLCallBack cb = phone.CallBack();
+        SSyncMLCallBack cb{};
         CDS_Session_Server server;
-        EXPECT_EQ(server.SetCallBack(&cb), 1);
-        if (phone.Config().codec == syncml::sim::Codec::Xml) server.SetXMLCodec();
-        if (server.Begin() != 1) return 0;
+        if (!BeginServerSession(phone, uris, cb, server)) return 0;
         EXPECT_EQ(server.GetDatastoreCount(), static_cast<int>(sides.size()));
         std::vector<DatastoreAgent> agents(sides.size());
         std::vector<int> results(sides.size(), -1);
@@ -162,21 +171,21 @@ protected:
             }
         }
     }
-    // The phone's Statuses for the PC's Syncs and their changes refer to the
-    // commands of the datastore they were for (datastore i numbers its
-    // commands from i * 10,000,000 + 1).
+    // The phone's Statuses for the PC's Syncs name each served datastore once,
+    // each for a command of its own: the commands of every datastore share one
+    // counter (no two Syncs of a message share a CmdID, none is numbered in a
+    // range of its datastore).
     void ExpectStatusesPerDatastore() {
         std::set<std::string> synced;
+        std::set<std::pair<int, int>> refs;
         for (const auto& st : phone.Log().statusesSent) {
             if (st.cmd != "Sync") continue;
             bool found = false;
-            for (std::size_t i = 0; i < sides.size(); ++i) {
-                if (st.targetRef != sides[i].uri) continue;
-                found = true;
-                EXPECT_EQ(st.cmdRef / 10'000'000, static_cast<int>(i)) << st.targetRef << " CmdRef " << st.cmdRef;
-                EXPECT_EQ(st.code, 200);
-            }
+            for (const Side& side : sides) found = found || st.targetRef == side.uri;
             EXPECT_TRUE(found) << "a Sync of the PC for " << st.targetRef;
+            EXPECT_EQ(st.code, 200) << st.targetRef;
+            EXPECT_LT(st.cmdRef, 10000) << st.targetRef;
+            EXPECT_TRUE(refs.insert({st.msgRef, st.cmdRef}).second) << st.targetRef << " CmdRef " << st.cmdRef;
             synced.insert(st.targetRef);
         }
         for (const Side& s : sides) EXPECT_EQ(synced.count(s.uri), s.served ? 1u : 0u) << s.uri;

@@ -107,7 +107,12 @@ std::string SimulatedPhone::Session::DevInf() const {
         for (const auto& ds : phone.m_datastores) list.push_back({ds->uri, ds->contentType, ds->contentVersion});
     }
     if (list.empty()) list.emplace_back();
-    return DeviceInfoXml(c.version, c.deviceId, list, 32, c.manufacturer, c.model);
+    std::string text = DeviceInfoXml(c.version, c.deviceId, list, 32, c.manufacturer, c.model);
+    if (!c.takesNumberOfChanges) {
+        const std::string tag = "<SupportNumberOfChanges/>";
+        text.erase(text.find(tag), tag.size());
+    }
+    return text;
 }
 
 void SimulatedPhone::Session::QueueFirstMessage(bool retry) {
@@ -115,8 +120,13 @@ void SimulatedPhone::Session::QueueFirstMessage(bool retry) {
     const std::string header = HeaderXml(NextHeader(true));
     int cmdId = 1;
     std::string body = AnswersXml(cmdId);
+    const PhoneConfig& c = phone.m_config;
+    if (c.putDevInfFirst) {
+        awaiting[{msgId, cmdId}] = Awaiting{"Put", {}, 200, true};
+        body += PutDevInfXml(cmdId++, c.version, DevInfType(), DevInf());
+    }
     for (Store& store : stores) body += SyncAlertXml(cmdId++, store);
-    queued = DocumentXml(phone.m_config.version, header, body, true);
+    queued = DocumentXml(c.version, header, body, true);
 }
 
 void SimulatedPhone::Session::QueueInitPackage(bool retry) {

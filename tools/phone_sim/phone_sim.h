@@ -54,6 +54,8 @@ struct PhoneConfig {
     bool challengeNewSession = false;  // a new try after a challenge starts a new session (new
                                        // SessionID, MsgID 1), as some clients do
     bool sendNumberOfChanges = true;
+    bool takesNumberOfChanges = true;  // its device information says SupportNumberOfChanges
+    bool putDevInfFirst = false;       // a session it opens starts with its device information (Put)
     bool mapsInClosingMessage = false;  // hold the Map for the PC's Adds until the message that
                                         // answers the PC's final package (else: the next message)
     bool slowSyncAsAdds = false;  // a slow sync sends every item as Add (as some phones do), not as Replace

@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
     };
     if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
         std::cerr << "syncml-host: error: unknown command '" << argv[1]
-                  << "' (commands: convert, san, store, demo, serve, sync, phone, restore, config, sessions, show, report; see --help)
-";
+                  << "' (commands: convert, san, store, demo, serve, sync, phone, restore, config, sessions, show, report; see --help)\n";
         return 2;
     }
     try {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/text_value.h"
 #include "wbxml/opaque_data.h"
 #include "wbxml/wbxml_format.h"
 #include "wbxml/xml_lexer.h"
@@ -258,7 +259,8 @@ void Decoder::Close() {
 
 bool Decoder::String(std::string_view s) {
     if (depth_ == 0) return false;
-    out_.Append(s);
+    // The string is text: written escaped, so that the XML means what the WBXML meant.
+    model::EscapeText(s, [this](std::string_view piece) { out_.Append(piece); });
     return true;
 }
 

@@ -4,16 +4,16 @@
 #include <memory>
 
 #include "recipient/phone_item.h"
-#include "recipient/recipient_text.h"
+#include "model/element_text.h"
 
 namespace syncml::profiles {
 
 namespace {
 
-using recipient::CmdIDOf;
-using recipient::LocURIOf;
-using recipient::NonEmpty;
-using recipient::PhoneItem;
+using model::CmdIDOf;
+using model::LocURIOf;
+using model::NonEmpty;
+using model::PhoneItem;
 
 enum class Kind { Add, Replace };
 

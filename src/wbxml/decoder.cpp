@@ -271,7 +271,9 @@ bool Decoder::Entity() {
     uint8_t utf8[4];
     size_t n = 0;
     if (c < 0x80) {
-        utf8[n++] = static_cast<uint8_t>(c);
+        // One byte: '&', '<' and '>' are written escaped, as text.
+        const char byte = static_cast<char>(c);
+        return String(std::string_view(&byte, 1));
     } else if (c < 0x800) {
         utf8[n++] = static_cast<uint8_t>(0xC0 | (c >> 6));
         utf8[n++] = static_cast<uint8_t>(0x80 | (c & 0x3F));

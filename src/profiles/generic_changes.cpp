@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "recipient/phone_item.h"
 #include "model/element_text.h"
+#include "recipient/phone_item.h"
 
 namespace syncml::profiles {
 
@@ -13,7 +13,7 @@ namespace {
 using model::CmdIDOf;
 using model::LocURIOf;
 using model::NonEmpty;
-using model::PhoneItem;
+using recipient::PhoneItem;
 
 enum class Kind { Add, Replace };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 #include <string.h>  // memmem
 
 #include "syncml/emt_base.h"
@@ -123,7 +124,9 @@ std::size_t SkipMarkup(std::string_view text, std::size_t lt, Error& fault) {
 }
 
 std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_view name, std::size_t& after,
-                           std::vector<std::string_view>& open, Error& fault) {
+                           Error& fault) {
+    // Names of the open elements inside; kept between calls so that a scan allocates nothing.
+    thread_local std::vector<std::string_view> open;
     open.clear();
     for (std::size_t lt = text.find('<', from); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
         if (lt + 1 >= text.size()) return std::string_view::npos;
@@ -151,7 +154,8 @@ std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_
             lt = close;
         } else if (IsNameStart(c)) {
             const std::size_t nameEnd = NameEnd(text, lt + 1);
-            const std::size_t gt = TagEnd(text, nameEnd);
+            // "<Name>" needs no search for its end; attributes are read quote by quote.
+            const std::size_t gt = nameEnd < text.size() && text[nameEnd] == '>' ? nameEnd : TagEnd(text, nameEnd);
             if (gt == std::string_view::npos) {
                 fault = Error(ErrorCode::kMalformed, "a tag not closed", lt);
                 return gt;
@@ -227,7 +231,7 @@ bool ChildScanner::NextTolerant(ChildElement& child) {
     }
 
     std::size_t after = 0;
-    const std::size_t end = MatchingEndTag(text_, gt + 1, child.tag, after, open_, fault_);
+    const std::size_t end = MatchingEndTag(text_, gt + 1, child.tag, after, fault_);
     if (end == std::string_view::npos) return false;
     child.content = text_.substr(gt + 1, end - gt - 1);
     pos_ = after;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/error.h"
 
@@ -64,7 +63,6 @@ private:
     std::size_t pos_ = 0;
     bool done_ = false;
     std::string endTag_;  // reused for every child
-    std::vector<std::string_view> open_;  // names of the open elements inside a child (reused)
     Error fault_;
 };
 
@@ -79,9 +77,9 @@ inline constexpr std::size_t kMaxNesting = 128;
 // and the element's own end tag also closes nested elements left open, so that a peer's
 // loose markup still reads. On success returns the offset of "</" and sets after to just past
 // its '>'. npos when the element is not closed; fault then holds the reason when the text is
-// malformed (stays ok() for text that merely ends too soon). open is scratch space.
+// malformed (stays ok() for text that merely ends too soon).
 std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_view name, std::size_t& after,
-                           std::vector<std::string_view>& open, Error& fault);
+                           Error& fault);
 
 // Position just after the comment, CDATA section, processing instruction or declaration (with
 // its bracketed internal subset) that starts at lt ("<!" or "<?"), or npos when it is not

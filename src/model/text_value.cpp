@@ -140,9 +140,25 @@ bool NothingToDecode(std::string_view content) {
            std::memchr(content.data(), '<', content.size()) == nullptr;
 }
 
+// The inside of content when it is one CDATA section (white space around it allowed): the
+// common form of an item's data, read without a copy.
+bool OneSection(std::string_view content, std::string_view& inner) {
+    std::size_t begin = 0;
+    while (begin < content.size() && IsXmlSpace(content[begin])) ++begin;
+    std::size_t end = content.size();
+    while (end > begin && IsXmlSpace(content[end - 1])) --end;
+    const std::string_view section = content.substr(begin, end - begin);
+    constexpr std::size_t kOpen = 9, kClose = 3;  // "<![CDATA[", "]]>"
+    if (!section.starts_with("<![CDATA[") || section.size() < kOpen + kClose || !section.ends_with("]]>")) return false;
+    if (Find(section, "]]>", kOpen) != section.size() - kClose) return false;
+    inner = section.substr(kOpen, section.size() - kOpen - kClose);
+    return true;
+}
+
 }  // namespace
 
 Error TextValue(std::string_view content, std::string& storage, std::string_view& value) {
+    if (OneSection(content, value)) return {};
     value = content;
     if (NothingToDecode(content)) return {};
     std::string out;
@@ -155,7 +171,8 @@ Error TextValue(std::string_view content, std::string& storage, std::string_view
 }
 
 Error TextFault(std::string_view content) {
-    if (NothingToDecode(content)) return {};
+    std::string_view inner;
+    if (OneSection(content, inner) || NothingToDecode(content)) return {};
     bool structured = false;
     return Decode(content, nullptr, structured);
 }

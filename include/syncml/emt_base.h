@@ -77,6 +77,8 @@ protected:
     // child content (throws std::bad_alloc).
     virtual void _ParseContent(std::string_view content) { (void)content; }
 
+    // The value written as text: '&', '<' and '>' as references (throws).
+    void _EmitText(SSyncMLXMLSink& sink);
     // "<tag>" content "</tag>" (throws).
     void _Emit(SSyncMLXMLSink& sink);
     // Emits child when it exists and is present (or whenever it exists, with always set).

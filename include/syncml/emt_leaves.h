@@ -3,12 +3,18 @@
 
 #include "syncml/emt_base.h"
 
-// Each leaf is a CSyncMLEmt with its own tag and no further behaviour; parents fill it through
-// their setters or parsers (see CSyncMLEmt for the value-length rules).
-#define SYNCML_LEAF_ELEMENT(Name)                                  \
-    class SYNCML_API CSyncMLEmt##Name : public CSyncMLEmt {        \
-    public:                                                        \
-        CSyncMLEmt##Name() noexcept : CSyncMLEmt(#Name) {}         \
+// Each leaf is a CSyncMLEmt with its own tag; parents fill it through their setters or parsers
+// (see CSyncMLEmt for the value-length rules). A parsed value is the text the content means
+// (references decoded, CDATA unwrapped). A text leaf writes its value as text ('&', '<', '>'
+// as references); Data writes its value as it stands, since its setters give it as markup
+// (a CDATA section, a device-information document).
+#define SYNCML_LEAF_ELEMENT(Name)                                          \
+    class SYNCML_API CSyncMLEmt##Name : public CSyncMLEmt {                \
+    public:                                                                \
+        CSyncMLEmt##Name() noexcept : CSyncMLEmt(#Name) {}                 \
+                                                                           \
+    protected:                                                             \
+        void _EmitContent(SSyncMLXMLSink& sink) override { _EmitText(sink); } \
     }
 
 // Header
@@ -26,7 +32,10 @@ SYNCML_LEAF_ELEMENT(Cmd);
 SYNCML_LEAF_ELEMENT(TargetRef);
 SYNCML_LEAF_ELEMENT(SourceRef);
 SYNCML_LEAF_ELEMENT(Chal);
-SYNCML_LEAF_ELEMENT(Data);
+class SYNCML_API CSyncMLEmtData : public CSyncMLEmt {
+public:
+    CSyncMLEmtData() noexcept : CSyncMLEmt("Data") {}
+};
 SYNCML_LEAF_ELEMENT(NumberOfChanges);
 SYNCML_LEAF_ELEMENT(NumberOfChanged);
 // Addresses

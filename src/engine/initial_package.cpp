@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <string>
 
-#include "recipient/recipient_text.h"
+#include "model/element_text.h"
 
 namespace syncml::engine {
 
 namespace {
 
-using recipient::CmdIDOf;
-using recipient::LeafText;
-using recipient::LocNameOf;
-using recipient::LocURIOf;
-using recipient::NonEmpty;
-using recipient::ToInt;
+using model::CmdIDOf;
+using model::LeafText;
+using model::LocNameOf;
+using model::LocURIOf;
+using model::NonEmpty;
+using model::ToInt;
 
 // Largest message size taken from a phone's header (16 MiB): the receive
 // buffer is made at four times it, so an absurd announcement is capped.

@@ -8,14 +8,14 @@
 #include "agent/diagnostic_files.h"
 #include "engine/access.h"
 #include "engine/cycle.h"
-#include "recipient/recipient_text.h"
+#include "model/element_text.h"
 
 namespace syncml::engine {
 
 namespace {
 
-using recipient::LeafText;
-using recipient::ToInt;
+using model::LeafText;
+using model::ToInt;
 
 // Status kept when the peers only waited on each other for too many rounds.
 constexpr int kIdleEnd = 408;

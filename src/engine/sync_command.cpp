@@ -2,15 +2,15 @@
 // it announces, then each Add, Replace and Delete inside it handed to the
 // handler of the agent's profile.
 #include "engine/cycle.h"
-#include "recipient/recipient_text.h"
+#include "model/element_text.h"
 
 namespace syncml::engine {
 
-using recipient::CmdIDOf;
-using recipient::LeafText;
-using recipient::LocURIOf;
-using recipient::NonEmpty;
-using recipient::ToInt;
+using model::CmdIDOf;
+using model::LeafText;
+using model::LocURIOf;
+using model::NonEmpty;
+using model::ToInt;
 
 const ChangeHandlers& Cycle::RecipientChanges() {
     static constexpr ChangeHandlers kRecipient{

@@ -27,10 +27,4 @@ std::size_t CDataSize(std::string_view bytes);
 // (a writer that did not split "]]>" meant inner as it stands).
 bool JoinCDataSections(std::string_view inner, std::string& out);
 
-// The value of an element (an item's Data) whose content is CDATA: the content up to trailing
-// white space, from its first "<![C" to its last "]]>" (nulFollows as for CDataInner), with
-// the sections joined. The view points into content or into storage. False when the content
-// is no CDATA; the caller then takes it as it came.
-bool CDataValue(std::string_view content, bool nulFollows, std::string& storage, std::string_view& value);
-
 }  // namespace syncml::model

@@ -12,7 +12,7 @@ using syncml::model::ChildScanner;
 using syncml::model::ScanMode;
 using syncml::model::CString;
 using syncml::model::ParseInt;
-using syncml::model::UpToNul;
+using syncml::model::ParsedText;
 
 namespace {
 
@@ -111,6 +111,7 @@ void CSyncMLEmtStatus::_ParseContent(std::string_view content) {
     m_pItem.reset();
     ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
+    std::string decoded;
     while (scanner.Next(child)) {
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
@@ -119,14 +120,14 @@ void CSyncMLEmtStatus::_ParseContent(std::string_view content) {
         } else if (child.tag == "CmdRef") {
             SetCmdRef(ParseInt(child.content));
         } else if (child.tag == "Cmd") {
-            const std::string_view name = UpToNul(child.content);
+            const std::string_view name = ParsedText(child.content, decoded);
             if (name.empty()) continue;
             CSyncMLEmtCmd& leaf = _CreateParsed(m_pCmd);
             if (IsCommandName(name)) _AppendText(leaf, name);
         } else if (child.tag == "TargetRef") {
-            _SetTextSlot(m_pTargetRef, UpToNul(child.content));
+            _SetTextSlot(m_pTargetRef, ParsedText(child.content, decoded));
         } else if (child.tag == "SourceRef") {
-            _SetTextSlot(m_pSourceRef, UpToNul(child.content));
+            _SetTextSlot(m_pSourceRef, ParsedText(child.content, decoded));
         } else if (child.tag == "Cred") {
             _ParseChild(_CreateParsed(m_pCred), child.content);
         } else if (child.tag == "Data") {
@@ -169,6 +170,7 @@ void CSyncMLEmtResults::_ParseContent(std::string_view content) {
     m_pItem.reset();
     ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
+    std::string decoded;
     while (scanner.Next(child)) {
         if (child.tag == "CmdID") {
             SetCmdID(ParseInt(child.content));
@@ -177,9 +179,9 @@ void CSyncMLEmtResults::_ParseContent(std::string_view content) {
         } else if (child.tag == "CmdRef") {
             SetCmdRef(ParseInt(child.content));
         } else if (child.tag == "TargetRef") {
-            _SetTextSlot(m_pTargetRef, UpToNul(child.content));
+            _SetTextSlot(m_pTargetRef, ParsedText(child.content, decoded));
         } else if (child.tag == "SourceRef") {
-            _SetTextSlot(m_pSourceRef, UpToNul(child.content));
+            _SetTextSlot(m_pSourceRef, ParsedText(child.content, decoded));
         } else if (child.tag == "Meta") {
             _ParseChild(_CreateParsed(m_pMeta), child.content);
         } else if (child.tag == "Item") {

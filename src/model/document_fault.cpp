@@ -2,6 +2,7 @@
 #include "model/document_fault.h"
 
 #include "model/scanner.h"
+#include "model/text_value.h"
 
 namespace syncml::model {
 namespace {
@@ -16,13 +17,25 @@ Error FirstUnclosed(std::string_view text, std::string_view content, int depth) 
     if (depth > kMaxDepth) return {};
     ChildScanner scan(content, ScanMode::kTolerant);
     ChildElement child;
+    bool leaf = true;
     while (scan.Next(child)) {
+        leaf = false;
         if (child.selfClosing) continue;
         if (Error inner = FirstUnclosed(text, child.content, depth + 1); !inner.ok()) return inner;
     }
+    const std::size_t base = static_cast<std::size_t>(content.data() - text.data());
+    if (Error fault = scan.Fault(); !fault.ok()) {
+        fault.offset += base;
+        return fault;
+    }
     const std::size_t lt = content.find('<', scan.Position());
-    if (lt == std::string_view::npos) return {};
-    const std::size_t at = static_cast<std::size_t>(content.data() - text.data()) + lt;
+    if (lt == std::string_view::npos) {
+        // A leaf's text: a reference that names no character makes it no text.
+        Error fault = leaf ? TextFault(content) : Error();
+        if (!fault.ok()) fault.offset += base;
+        return fault;
+    }
+    const std::size_t at = base + lt;
     std::string_view rest = content.substr(lt);
     std::size_t nameEnd = 1;
     while (nameEnd < rest.size() && nameEnd < 40 && !IsXmlSpace(rest[nameEnd]) && rest[nameEnd] != '>' && rest[nameEnd] != '/')
@@ -36,6 +49,7 @@ Error FindDocumentFault(std::string_view xml) {
     ChildScanner top(xml, ScanMode::kTolerant);
     ChildElement root;
     if (!top.Next(root)) {
+        if (!top.Fault().ok()) return top.Fault();
         const std::size_t lt = xml.find('<', top.Position());
         if (lt == std::string_view::npos) return Error(ErrorCode::kNotSyncML, "no element", 0);
         // A message cut short: the first element inside the root that is not closed tells more.

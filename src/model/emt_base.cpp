@@ -7,6 +7,7 @@
 
 #include "model/character_data.h"
 #include "model/scanner.h"
+#include "model/text_value.h"
 
 using syncml::model::Find;
 
@@ -70,6 +71,10 @@ void CSyncMLEmt::_Emit(SSyncMLXMLSink& sink) {
     PutTag(sink, tag, true);
 }
 
+void CSyncMLEmt::_EmitText(SSyncMLXMLSink& sink) {
+    syncml::model::EscapeText(m_strValue, [&sink](std::string_view piece) { sink.Put(piece); });
+}
+
 void CSyncMLEmt::_EmitChild(SSyncMLXMLSink& sink, CSyncMLEmt* child, bool always) {
     if (!child || !child->m_pTag || !(always || child->_IsPresent())) return;
     child->_Emit(sink);
@@ -86,6 +91,8 @@ bool CSyncMLEmt::_ParseText(const char* buf, int len) {
 }
 
 void CSyncMLEmt::_AppendParsed(CSyncMLEmt& child, std::string_view content) {
+    std::string decoded;
+    content = syncml::model::TextValueOf(content, decoded);
     child.m_strValue.reserve(child.m_strValue.size() + content.size() + 1);
     child.m_strValue.append(content).push_back('\0');
 }

@@ -8,7 +8,7 @@ using syncml::model::ChildElement;
 using syncml::model::ChildScanner;
 using syncml::model::ScanMode;
 using syncml::model::CString;
-using syncml::model::UpToNul;
+using syncml::model::ParsedText;
 
 CSyncMLEmtSyncHdr::~CSyncMLEmtSyncHdr() = default;
 
@@ -53,13 +53,14 @@ void CSyncMLEmtSyncHdr::_ParseContent(std::string_view content) {
     m_pMeta.reset();
     ChildScanner scanner(content, ScanMode::kTolerant);
     ChildElement child;
+    std::string decoded;
     while (scanner.Next(child)) {
         if (child.tag == "VerDTD") {
-            _SetTextSlot(m_pVerDTD, UpToNul(child.content));
+            _SetTextSlot(m_pVerDTD, ParsedText(child.content, decoded));
         } else if (child.tag == "VerProto") {
-            _SetTextSlot(m_pVerProto, UpToNul(child.content));
+            _SetTextSlot(m_pVerProto, ParsedText(child.content, decoded));
         } else if (child.tag == "SessionID") {
-            _SetTextSlot(m_pSessionID, UpToNul(child.content));
+            _SetTextSlot(m_pSessionID, ParsedText(child.content, decoded));
         } else if (child.tag == "MsgID") {
             SetMsgID(syncml::model::ParseInt(child.content));
         } else if (child.tag == "Target") {

@@ -1,7 +1,6 @@
 // The Item element.
 #include "syncml/emt_item.h"
 
-#include "model/character_data.h"
 #include "model/scanner.h"
 #include "model/text.h"
 
@@ -44,12 +43,8 @@ void CSyncMLEmtItem::_ParseContent(std::string_view content) {
         } else if (child.tag == "Meta") {
             _ParseChild(_CreateParsed(m_pMeta), child.content);
         } else if (child.tag == "Data") {
-            // A record written as CDATA is stored unwrapped, its sections joined; anything else
-            // as it came.
-            std::string joined;
-            std::string_view data = child.content;
-            syncml::model::CDataValue(child.content, true, joined, data);
-            _AppendParsed(_CreateParsed(m_pData), data);
+            // The record as its text means it: CDATA unwrapped, references decoded.
+            _AppendParsed(_CreateParsed(m_pData), child.content);
         }
     }
 }

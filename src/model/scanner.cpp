@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 #include <string.h>  // memmem
 
 #include "syncml/emt_base.h"
@@ -80,17 +81,27 @@ bool ChildScanner::Next(ChildElement& child) {
 
 namespace {
 
-// Position just after the '>' that closes the markup starting at lt (a comment, a processing
-// instruction, a CDATA section, a declaration with its bracketed internal subset, or a stray
-// end tag), or npos when it is not closed.
-std::size_t SkipMarkup(std::string_view text, std::size_t lt) {
+// End of a name starting at from: the first white space, '/' or '>' (or the end of text).
+std::size_t NameEnd(std::string_view text, std::size_t from) {
+    while (from < text.size() && !IsXmlSpace(text[from]) && text[from] != '/' && text[from] != '>') ++from;
+    return from;
+}
+
+}  // namespace
+
+std::size_t SkipMarkup(std::string_view text, std::size_t lt, Error& fault) {
     const std::string_view rest = text.substr(lt);
-    for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
-                                      {"<![CDATA[", "]]>"},
-                                      {"<?", "?>"}}) {
-        if (!rest.starts_with(open)) continue;
-        const std::size_t end = Find(text, close, lt + open.size());
-        return end == std::string_view::npos ? end : end + close.size();
+    static constexpr struct {
+        std::string_view open, close, what;
+    } kKinds[] = {{"<!--", "-->", "a comment not closed"},
+                  {"<![CDATA[", "]]>", "a CDATA section not closed"},
+                  {"<?", "?>", "a processing instruction not closed"}};
+    for (const auto& kind : kKinds) {
+        if (!rest.starts_with(kind.open)) continue;
+        const std::size_t end = Find(text, kind.close, lt + kind.open.size());
+        if (end != std::string_view::npos) return end + kind.close.size();
+        fault = Error(ErrorCode::kMalformed, std::string(kind.what), lt);
+        return end;
     }
     int depth = 0;  // inside "[...]" of a DOCTYPE
     char quote = 0;
@@ -108,10 +119,60 @@ std::size_t SkipMarkup(std::string_view text, std::size_t lt) {
             return i + 1;
         }
     }
+    fault = Error(ErrorCode::kMalformed, "a declaration not closed", lt);
     return std::string_view::npos;
 }
 
-}  // namespace
+std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_view name, std::size_t& after,
+                           Error& fault) {
+    // Names of the open elements inside; kept between calls so that a scan allocates nothing.
+    thread_local std::vector<std::string_view> open;
+    open.clear();
+    for (std::size_t lt = text.find('<', from); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
+        if (lt + 1 >= text.size()) return std::string_view::npos;
+        const char c = text[lt + 1];
+        if (c == '!' || c == '?') {
+            const std::size_t skipped = SkipMarkup(text, lt, fault);
+            if (skipped == std::string_view::npos) return skipped;
+            lt = skipped - 1;
+        } else if (c == '/') {
+            const std::size_t nameEnd = NameEnd(text, lt + 2);
+            const std::string_view endName = text.substr(lt + 2, nameEnd - lt - 2);
+            std::size_t close = nameEnd;
+            while (close < text.size() && IsXmlSpace(text[close])) ++close;
+            if (close >= text.size()) return std::string_view::npos;
+            if (text[close] != '>') continue;  // "</" that ends no tag: text
+            // The innermost open element of that name is closed with the ones inside it.
+            std::size_t k = open.size();
+            while (k > 0 && open[k - 1] != endName) --k;
+            if (k > 0) {
+                open.resize(k - 1);
+            } else if (endName == name) {
+                after = close + 1;
+                return lt;
+            }
+            lt = close;
+        } else if (IsNameStart(c)) {
+            const std::size_t nameEnd = NameEnd(text, lt + 1);
+            // "<Name>" needs no search for its end; attributes are read quote by quote.
+            const std::size_t gt = nameEnd < text.size() && text[nameEnd] == '>' ? nameEnd : TagEnd(text, nameEnd);
+            if (gt == std::string_view::npos) {
+                fault = Error(ErrorCode::kMalformed, "a tag not closed", lt);
+                return gt;
+            }
+            if (text[gt - 1] != '/') {
+                if (open.size() >= kMaxNesting) {
+                    fault = Error(ErrorCode::kTooDeep, "elements", lt);
+                    return std::string_view::npos;
+                }
+                open.push_back(text.substr(lt + 1, nameEnd - lt - 1));
+            }
+            lt = gt;
+        }
+        // Any other '<' (followed by white space, a digit ...) is text.
+    }
+    return std::string_view::npos;
+}
 
 std::size_t TagEnd(std::string_view text, std::size_t from) {
     char quote = 0;
@@ -134,16 +195,27 @@ bool ChildScanner::NextTolerant(ChildElement& child) {
     std::size_t lt = text_.find('<', pos_);
     while (lt != std::string_view::npos && lt + 1 < text_.size() &&
            (text_[lt + 1] == '!' || text_[lt + 1] == '?' || text_[lt + 1] == '/')) {
-        const std::size_t after = SkipMarkup(text_, lt);
-        if (after == std::string_view::npos) return false;
+        // Markup between children, and a stray end tag, are passed over.
+        std::size_t after = std::string_view::npos;
+        if (text_[lt + 1] == '/') {
+            after = TagEnd(text_, lt + 2);
+            if (after != std::string_view::npos) ++after;
+        } else {
+            after = SkipMarkup(text_, lt, fault_);
+        }
+        if (after == std::string_view::npos) {
+            pos_ = lt;
+            return false;
+        }
         lt = text_.find('<', after);
     }
-    if (lt == std::string_view::npos) return false;
-
-    std::size_t nameEnd = lt + 1;
-    while (nameEnd < text_.size() && !IsXmlSpace(text_[nameEnd]) && text_[nameEnd] != '/' && text_[nameEnd] != '>') {
-        ++nameEnd;
+    if (lt == std::string_view::npos) {
+        pos_ = text_.size();
+        return false;
     }
+    pos_ = lt;
+
+    const std::size_t nameEnd = NameEnd(text_, lt + 1);
     const std::size_t gt = TagEnd(text_, nameEnd);
     if (gt == std::string_view::npos) return false;
     const bool empty = gt > lt + 1 && text_[gt - 1] == '/' && gt - 1 >= nameEnd;
@@ -158,21 +230,14 @@ bool ChildScanner::NextTolerant(ChildElement& child) {
         return true;
     }
 
-    endTag_.assign("</").append(child.tag);
-    for (std::size_t from = gt + 1;;) {
-        const std::size_t end = Find(text_, endTag_, from);
-        if (end == std::string_view::npos) return false;
-        std::size_t close = end + endTag_.size();
-        while (close < text_.size() && IsXmlSpace(text_[close])) ++close;
-        if (close < text_.size() && text_[close] == '>') {
-            child.content = text_.substr(gt + 1, end - gt - 1);
-            pos_ = close + 1;
-            child.whole = text_.substr(lt, pos_ - lt);
-            done_ = false;
-            return true;
-        }
-        from = end + 1;
-    }
+    std::size_t after = 0;
+    const std::size_t end = MatchingEndTag(text_, gt + 1, child.tag, after, fault_);
+    if (end == std::string_view::npos) return false;
+    child.content = text_.substr(gt + 1, end - gt - 1);
+    pos_ = after;
+    child.whole = text_.substr(lt, pos_ - lt);
+    done_ = false;
+    return true;
 }
 
 bool CDataInner(std::string_view text, bool nulFollows, std::string_view& inner) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error.h"
+
 namespace syncml::model {
 
 // One direct child found by the scanner. The views point into the scanned text.
@@ -36,8 +38,9 @@ enum class ScanMode { kExact, kTolerant };
 //    end the scan; any other self-closing tag fails like a missing end tag;
 //  - the end tag is "</" + the tag text up to its first blank + ">", found by plain substring
 //    search after the start tag; when it is missing the scan ends.
-// Tolerant: the rules of ScanMode::kTolerant; a child still ends at the first end tag of its
-// name, and an unterminated comment, tag or element ends the scan.
+// Tolerant: the rules of ScanMode::kTolerant; a child ends at its matching end tag (see
+// MatchingEndTag), and an unterminated comment, CDATA section, tag or element ends the scan
+// (Fault() then says what and where).
 class ChildScanner {
 public:
     explicit ChildScanner(std::string_view text, ScanMode mode = ScanMode::kExact) : text_(text), mode_(mode) {}
@@ -46,6 +49,11 @@ public:
     // Where the next child is looked for: after a scan that ended early, the
     // text from here on holds the element that could not be read.
     std::size_t Position() const { return pos_; }
+    // Tolerant: why the scan ended early when the text is malformed (an unterminated comment,
+    // CDATA section, processing instruction or tag, nesting beyond the bound), with the offset
+    // in the scanned text; ok() after a scan that ran to the end or stopped at an element that
+    // is not closed.
+    const Error& Fault() const { return fault_; }
 
 private:
     bool NextTolerant(ChildElement& child);
@@ -55,12 +63,39 @@ private:
     std::size_t pos_ = 0;
     bool done_ = false;
     std::string endTag_;  // reused for every child
+    Error fault_;
 };
+
+// Elements nested deeper than this inside one child make the text malformed (a SyncML message
+// nests some ten levels, device information a few more).
+inline constexpr std::size_t kMaxNesting = 128;
+
+// The end tag that closes the element named name whose content starts at from: the first
+// "</name" (white space allowed before its '>') that is not inside a nested element, a CDATA
+// section, a comment, a processing instruction, a declaration or a quoted attribute value.
+// Nested elements are matched by name; an end tag that closes no open element is passed over,
+// and the element's own end tag also closes nested elements left open, so that a peer's
+// loose markup still reads. On success returns the offset of "</" and sets after to just past
+// its '>'. npos when the element is not closed; fault then holds the reason when the text is
+// malformed (stays ok() for text that merely ends too soon).
+std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_view name, std::size_t& after,
+                           Error& fault);
+
+// Position just after the comment, CDATA section, processing instruction or declaration (with
+// its bracketed internal subset) that starts at lt ("<!" or "<?"), or npos when it is not
+// closed (fault then says which and where).
+std::size_t SkipMarkup(std::string_view text, std::size_t lt, Error& fault);
 
 // An element's name without its namespace prefix ("mi:Type" is "Type").
 constexpr std::string_view LocalName(std::string_view tag) {
     const std::size_t colon = tag.rfind(':');
     return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+}
+
+// True for a byte that may start an element name.
+constexpr bool IsNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 // True for the white space of XML: space, tab, carriage return, line feed.

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "model/text_value.h"
+
 namespace syncml::model {
 
 int ParseInt(std::string_view text) {
@@ -25,6 +27,10 @@ int ParseInt(std::string_view text) {
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+std::string_view ParsedText(std::string_view content, std::string& storage) {
+    return UpToNul(TextValueOf(content, storage));
+}
 
 std::string_view CString(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 

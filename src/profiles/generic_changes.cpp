@@ -3,16 +3,16 @@
 
 #include <memory>
 
+#include "model/element_text.h"
 #include "recipient/phone_item.h"
-#include "recipient/recipient_text.h"
 
 namespace syncml::profiles {
 
 namespace {
 
-using recipient::CmdIDOf;
-using recipient::LocURIOf;
-using recipient::NonEmpty;
+using model::CmdIDOf;
+using model::LocURIOf;
+using model::NonEmpty;
 using recipient::PhoneItem;
 
 enum class Kind { Add, Replace };

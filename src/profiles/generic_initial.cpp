@@ -8,16 +8,16 @@
 #include "engine/initial_package.h"
 #include "profiles/generic_changes.h"
 #include "profiles/server_devinf.h"
-#include "recipient/recipient_text.h"
+#include "model/element_text.h"
 #include "syncml/agent_profiles.h"
 #include "syncml/elements.h"
 
 using syncml::profiles::XmlEscaped;
-using syncml::recipient::CmdIDOf;
-using syncml::recipient::LeafText;
-using syncml::recipient::LocURIOf;
-using syncml::recipient::NonEmpty;
-using syncml::recipient::ToInt;
+using syncml::model::CmdIDOf;
+using syncml::model::LeafText;
+using syncml::model::LocURIOf;
+using syncml::model::NonEmpty;
+using syncml::model::ToInt;
 
 namespace {
 

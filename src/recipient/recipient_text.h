@@ -1,29 +1,15 @@
-// Small readers of the phone's elements shared by the recipient's handlers:
-// location texts, decimal numbers and leaf texts, all safe on absent parts.
+// The element readers of the model under the names the recipient's handlers use.
 #pragma once
 
-#include <string>
-
-#include "syncml/elements.h"
-#include "syncml/types.h"
+#include "model/element_text.h"
 
 namespace syncml::recipient {
 
-// Decimal value of text (leading blanks and sign allowed, digits up to the
-// first other byte), clamped to the int range; 0 for null or no digits.
-int ToInt(const char* text);
-
-// The text of a leaf up to its first zero byte; empty when absent or empty.
-CxString LeafText(CSyncMLEmt* leaf);
-
-// The LocURI text of a Target, Source or SourceParent; empty when absent.
-CxString LocURIOf(CSyncMLEmtLocation* location);
-CxString LocNameOf(CSyncMLEmtLocation* location);
-
-// A command's CmdID as a number (0 when absent).
-int CmdIDOf(CSyncMLEmt* cmdID);
-
-// Null for an empty string, else its text: for setters that skip empty values.
-inline const char* NonEmpty(const CxString& s) { return s.empty() ? nullptr : s.c_str(); }
+using model::CmdIDOf;
+using model::LeafText;
+using model::LocNameOf;
+using model::LocURIOf;
+using model::NonEmpty;
+using model::ToInt;
 
 }  // namespace syncml::recipient

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/text_value.h"
 #include "wbxml/opaque_data.h"
 #include "wbxml/wbxml_format.h"
 #include "wbxml/xml_lexer.h"
@@ -258,7 +259,8 @@ void Decoder::Close() {
 
 bool Decoder::String(std::string_view s) {
     if (depth_ == 0) return false;
-    out_.Append(s);
+    // The string is text: written escaped, so that the XML means what the WBXML meant.
+    model::EscapeText(s, [this](std::string_view piece) { out_.Append(piece); });
     return true;
 }
 
@@ -269,7 +271,9 @@ bool Decoder::Entity() {
     uint8_t utf8[4];
     size_t n = 0;
     if (c < 0x80) {
-        utf8[n++] = static_cast<uint8_t>(c);
+        // One byte: '&', '<' and '>' are written escaped, as text.
+        const char byte = static_cast<char>(c);
+        return String(std::string_view(&byte, 1));
     } else if (c < 0x800) {
         utf8[n++] = static_cast<uint8_t>(0xC0 | (c >> 6));
         utf8[n++] = static_cast<uint8_t>(0x80 | (c & 0x3F));

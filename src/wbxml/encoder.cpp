@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/text_value.h"
 #include "wbxml/code_pages.h"
 #include "wbxml/document_language.h"
 #include "wbxml/string_table.h"
@@ -70,7 +71,8 @@ private:
     bool Text(size_t begin, size_t end);
     bool CData(size_t& pos);
     bool EmbeddedDevInf(size_t& pos);
-    void EmitString(std::string_view s);
+    // inInput: s is a view of the input (a decoded text is not).
+    void EmitString(std::string_view s, bool inInput);
     // Opaque data (CDATA sections, embedded documents) with nothing written between them is one
     // piece of data: it is collected and written as one OPAQUE before the next token.
     void AddOpaque(std::basic_string_view<uint8_t> bytes);
@@ -216,11 +218,21 @@ bool Encoder::Text(size_t begin, size_t end) {
         if (!whole) return true;
     }
     if (std::memchr(p, 0, n) != nullptr) return false;  // an inline string cannot hold a zero byte
-    EmitString(View(xml_, begin, end));
+    const std::string_view text = View(xml_, begin, end);
+    if (std::memchr(p, '&', n) == nullptr) {
+        EmitString(text, true);
+        return true;
+    }
+    // A string means the text its references stand for ("Tom &amp; Jerry" is "Tom & Jerry").
+    std::string decoded;
+    std::string_view value;
+    if (!model::TextValue(text, decoded, value).ok()) return false;
+    if (value.find('\0') != std::string_view::npos) return false;
+    EmitString(value, false);
     return true;
 }
 
-void Encoder::EmitString(std::string_view s) {
+void Encoder::EmitString(std::string_view s, bool inInput) {
     FlushOpaque();
     if (body_.size() == stringEnd_ && body_.size() > 0) {
         // Text split by a comment continues the string just written: one string, as it decodes.
@@ -233,8 +245,9 @@ void Encoder::EmitString(std::string_view s) {
         stringEnd_ = body_.size();
         return;
     }
-    if (options_.useStringTable) table_.RecordString(s, body_.size());
-    lastRecorded_ = true;
+    // Only text that stands in the input as it is may go to the table (it keeps views of it).
+    lastRecorded_ = options_.useStringTable && inInput;
+    if (lastRecorded_) table_.RecordString(s, body_.size());
     body_.Push(kStrI);
     body_.Append(s);
     body_.Push(0);

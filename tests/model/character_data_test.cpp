@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "model/character_data.h"
+#include "model/text_value.h"
 
 namespace {
 
 using namespace std::string_literals;
 using syncml::model::AppendCData;
 using syncml::model::CDataSize;
-using syncml::model::CDataValue;
+using syncml::model::TextValue;
 
 // Data written by AppendCData and read back as an item's Data content gives the same bytes,
 // and CDataSize foretells the written size: for every short string over the bytes that make
@@ -40,7 +41,7 @@ TEST(CharacterData, WrittenSectionsReadBackAsTheData) {
         EXPECT_EQ(written.size(), CDataSize(data)) << data;
         std::string storage;
         std::string_view value;
-        ASSERT_TRUE(CDataValue(written, true, storage, value)) << written;
+        ASSERT_TRUE(TextValue(written, storage, value).ok()) << written;
         EXPECT_EQ(value, data) << written;
     }
 }

@@ -49,15 +49,52 @@ TEST(DocumentFault, NamesTheFirstFaultAndWhereItIs) {
     }
 }
 
-// Nesting far beyond a message's is not followed: no recursion as deep as the
-// input on hostile text (100,000 levels would overflow the stack).
+// Markup that does not end, and a reference that names no character, make the text malformed:
+// the fault says which, at the offset where it starts. An end tag inside a section, comment or
+// processing instruction is no end tag.
+TEST(DocumentFault, MalformedMarkupAndReferences) {
+    const std::string head = "<SyncML><SyncHdr><MsgID>1</MsgID></SyncHdr><SyncBody><Sync><Add><Item><Data>";
+    const std::string tail = "</Data></Item></Add></Sync></SyncBody></SyncML>";
+    struct Case {
+        std::string data;
+        const char* detail;  // "" for sound data
+        const char* at;
+    } cases[] = {
+        {"<![CDATA[x</Data></Item></Add><Delete>]]>", "", ""},
+        {"x<!-- </Data> -->y<?pi </Item>?>", "", ""},
+        {"Tom &amp; Jerry &#233; & more", "", ""},
+        {"<![CDATA[x</Data></Item>", "a CDATA section not closed", "<![CDATA[x"},
+        {"<!-- x</Data></Item>", "a comment not closed", "<!-- x"},
+        {"<?pi x</Data></Item>", "a processing instruction not closed", "<?pi"},
+        {"x &bogus; y", "an unknown reference &bogus;", "&bogus;"},
+        {"x &#xD800; y", "an unknown reference &#xD800;", "&#xD800;"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = head + c.data + tail;
+        const syncml::Error fault = FindDocumentFault(text);
+        if (*c.detail == 0) {
+            EXPECT_TRUE(fault.ok()) << c.data << ": " << fault.Text();
+            continue;
+        }
+        EXPECT_EQ(fault.code, syncml::ErrorCode::kMalformed) << c.data;
+        EXPECT_NE(fault.detail.find(c.detail), std::string::npos) << fault.Text();
+        EXPECT_EQ(fault.offset, text.find(c.at)) << fault.Text();
+    }
+}
+
+// Nesting far beyond a message's is refused, at the element past the bound: no
+// recursion as deep as the input on hostile text (100,000 levels would overflow
+// the stack).
 TEST(DocumentFault, DeepNestingIsBounded) {
     std::string deep = "<SyncML><SyncHdr/><SyncBody>";
     constexpr int kLevels = 100000;
     for (int i = 0; i < kLevels; ++i) deep += "<e" + std::to_string(i) + ">";
     for (int i = kLevels - 1; i >= 0; --i) deep += "</e" + std::to_string(i) + ">";
     deep += "</SyncBody></SyncML>";
-    EXPECT_TRUE(FindDocumentFault(deep).ok());
+    const syncml::Error fault = FindDocumentFault(deep);
+    EXPECT_EQ(fault.code, syncml::ErrorCode::kTooDeep) << fault.Text();
+    // Inside the root, SyncBody and e0 ... e126 fill the bound: e127 is one too many.
+    EXPECT_EQ(fault.offset, deep.find("<e127>")) << fault.Text();
 }
 
 }  // namespace

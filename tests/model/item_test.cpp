@@ -63,24 +63,39 @@ TEST(Item, ParseData) {
         {"<![CDATA[x]]>", "x\0"s},
         {"<![CDATA[x]]> ", "x\0"s},  // indentation around the section is no data
         {"\n   <![CDATA[x]]>\n  ", "x\0"s},
-        {"<![CDATA[x]]> y", "<![CDATA[x]]> y\0"s},  // text after the section: kept as it came
+        {"<![CDATA[x]]> y", "x y\0"s},  // text after the section is data
         // "]]>" in a record: the sections of a split are joined back, in either usual form.
         {"<![CDATA[a]]]]><![CDATA[>b]]>", "a]]>b\0"s},
         {"<![CDATA[a]]>]<![CDATA[]>b]]>", "a]]>b\0"s},
         {"<![CDATA[]]]]><![CDATA[>]]>", "]]>\0"s},
         {"<![CDATA[a]]>]]&gt;<![CDATA[<b>&amp;]]>", "a]]><b>&amp;\0"s},  // text between: references decoded
-        {"<![CDATA[a]]>&#x5D;&#93;&gt;&bogus;<![CDATA[b]]>", "a]]>&bogus;b\0"s},
-        {"<![CDATA[a]]>&#x1F600;&#233;&#0;&#xD800;<![CDATA[b]]>", "a\xF0\x9F\x98\x80\xC3\xA9&#0;&#xD800;b\0"s},
+        {"<![CDATA[a]]>&#x5D;&#93;&gt;<![CDATA[b]]>", "a]]>b\0"s},
+        {"<![CDATA[a]]>&#x1F600;&#233;<![CDATA[b]]>", "a\xF0\x9F\x98\x80\xC3\xA9" "b\0"s},
+        // A reference that names no character: the content is no text, kept as it came (the
+        // message check reports it).
+        {"<![CDATA[a]]>&bogus;<![CDATA[b]]>", "<![CDATA[a]]>&bogus;<![CDATA[b]]>\0"s},
+        {"a&#0;b", "a&#0;b\0"s},
+        {"a&#xD800;b", "a&#xD800;b\0"s},
+        // A '&' or '<' that starts no reference or markup is a loose character.
+        {"Tom & Jerry", "Tom & Jerry\0"s},
+        {"a < b", "a < b\0"s},
         {"<![CDATA[x]]><![CDATA[]]><![CDATA[\xC3\xA9]]>", "x\xC3\xA9\0"s},
-        // A writer that did not split: the text between the first opening and the last closing.
-        {"<![CDATA[a]]>b]]>", "a]]>b\0"s},
-        {"<![CDATA[a]]><b/><![CDATA[c]]>", "a]]><b/><![CDATA[c\0"s},
+        // A section ends at its first "]]>": what follows is text.
+        {"<![CDATA[a]]>b]]>", "ab]]>\0"s},
+        // Content holding an element is structure (device information): kept as it came.
+        {"<![CDATA[a]]><b/><![CDATA[c]]>", "<![CDATA[a]]><b/><![CDATA[c]]>\0"s},
+        {"<DevInf><Man>A&amp;B</Man></DevInf>", "<DevInf><Man>A&amp;B</Man></DevInf>\0"s},
+        // Comments and processing instructions are no data.
+        {"a<!-- note -->b<?pi x?>c", "abc\0"s},
         {"<![CDATA[BEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n]]>", "BEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n\0"s},
         {"BEGIN:VCARD", "BEGIN:VCARD\0"s},
         {"", "\0"s},
         {"a\0b"s, "a\0b\0"s},
         {"<![CDATA[a\0b]]>"s, "a\0b\0"s},
-        {"&lt;x&gt;", "&lt;x&gt;\0"s},  // no entity decoding
+        {"&lt;x&gt;", "<x>\0"s},  // escaped text is stored as the text it means
+        {"Tom &amp; Jerry &#65;&#x42; &quot;&apos;", "Tom & Jerry AB \"'\0"s},
+        {"x&lt;/Data&gt;&lt;/Item&gt;&lt;/Add&gt;", "x</Data></Item></Add>\0"s},
+        {"<![CDATA[x</Data></Item></Add><Delete>]]>", "x</Data></Item></Add><Delete>\0"s},
     };
     for (const auto& c : cases) {
         CSyncMLEmtItem item;

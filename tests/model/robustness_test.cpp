@@ -63,14 +63,15 @@ TEST(BadInput, EveryByteReplaced) {
 }
 
 TEST(BadInput, DeepNestingDoesNotRecurse) {
-    // Elements only nest as far as the classes do; deeper text is never descended into.
+    // Nesting beyond the reader's bound makes the body unreadable; it is refused without
+    // descending into it.
     const int depth = 200000;
     std::string text = "<SyncML><SyncBody>";
     for (int i = 0; i < depth; ++i) text += "<Sync><Add><Item><Meta>";
     for (int i = 0; i < depth; ++i) text += "</Meta></Item></Add></Sync>";
     text += "</SyncBody></SyncML>";
     const std::string xml = ParseAndGenerate(text);
-    EXPECT_EQ(xml.substr(0, 24), "<SyncML><SyncBody><Sync>");
+    EXPECT_EQ(xml, "<SyncML></SyncML>");
 }
 
 TEST(BadInput, UnbalancedAndStrayMarkup) {

@@ -155,6 +155,70 @@ TEST(ChildScanner, YieldsWhatIndexedCallsYield) {
     }
 }
 
+// The reader's scan: a child ends at its matching end tag; end tags inside sections, comments,
+// processing instructions, declarations and quoted attribute values are text of the child.
+TEST(ChildScanner, TolerantChildEndsAtItsMatchingEndTag) {
+    struct Case {
+        std::string text;
+        std::string children;  // "tag=content|" for each child
+    } cases[] = {
+        {"<A>1</A><B>2</B>", "A=1|B=2|"},
+        {"<A><A>x</A>y</A><B>z</B>", "A=<A>x</A>y|B=z|"},  // nested element of the same name
+        {"<Data><![CDATA[x</Data></Item>]]></Data><B/>", "Data=<![CDATA[x</Data></Item>]]>|B=|"},
+        {"<Data><!-- </Data> --></Data>", "Data=<!-- </Data> -->|"},
+        {"<Data><?pi </Data>?></Data>", "Data=<?pi </Data>?>|"},
+        {"<Data><!DOCTYPE x [<!ENTITY a '</Data>'>]></Data>", "Data=<!DOCTYPE x [<!ENTITY a '</Data>'>]>|"},
+        {"<Data><a b=\"</Data>\" c='>'>t</a></Data>", "Data=<a b=\"</Data>\" c='>'>t</a>|"},
+        {"<Data>a < b</Data >", "Data=a < b|"},                  // a '<' that starts no tag is text
+        {"<Data><b>x</Data><C>y</C>", "Data=<b>x|C=y|"},        // the own end tag closes what is left open
+        {"<Data>x</b></Data>", "Data=x</b>|"},                  // an end tag that closes nothing is passed
+        {"<!-- <A>1</A> --><B>2</B>", "B=2|"},
+        {"<A><![CDATA[x]]]]><![CDATA[>]]></A>", "A=<![CDATA[x]]]]><![CDATA[>]]>|"},
+        {"<A>x</A", ""},                                         // not closed: no child
+    };
+    for (const Case& c : cases) {
+        syncml::model::ChildScanner scanner(c.text, syncml::model::ScanMode::kTolerant);
+        std::string children;
+        for (syncml::model::ChildElement child; scanner.Next(child);) {
+            children.append(child.tag).append("=").append(child.content).append("|");
+        }
+        EXPECT_EQ(children, c.children) << c.text;
+        EXPECT_TRUE(scanner.Fault().ok()) << c.text;
+    }
+}
+
+// Markup that does not end ends the scan with the fault and where it starts.
+TEST(ChildScanner, TolerantFaults) {
+    struct Case {
+        std::string text;
+        syncml::ErrorCode code;
+        std::size_t at;
+    } cases[] = {
+        {"<A>1</A><B><![CDATA[x</B>", syncml::ErrorCode::kMalformed, 11},
+        {"<A>1</A><B><!-- x</B>", syncml::ErrorCode::kMalformed, 11},
+        {"<A>1</A><B><?x </B>", syncml::ErrorCode::kMalformed, 11},
+        {"<A>1</A><B><c d='</B>", syncml::ErrorCode::kMalformed, 11},
+        {"<A>1</A><!-- x", syncml::ErrorCode::kMalformed, 8},
+    };
+    for (const Case& c : cases) {
+        syncml::model::ChildScanner scanner(c.text, syncml::model::ScanMode::kTolerant);
+        syncml::model::ChildElement child;
+        ASSERT_TRUE(scanner.Next(child)) << c.text;
+        EXPECT_FALSE(scanner.Next(child)) << c.text;
+        EXPECT_EQ(scanner.Fault().code, c.code) << c.text;
+        EXPECT_EQ(scanner.Fault().offset, c.at) << c.text;
+    }
+    // Nesting past the bound.
+    std::string deep = "<A>";
+    for (std::size_t i = 0; i <= syncml::model::kMaxNesting; ++i) deep += "<b>";
+    deep += "</A>";
+    syncml::model::ChildScanner scanner(deep, syncml::model::ScanMode::kTolerant);
+    syncml::model::ChildElement child;
+    EXPECT_FALSE(scanner.Next(child));
+    EXPECT_EQ(scanner.Fault().code, syncml::ErrorCode::kTooDeep);
+    EXPECT_EQ(scanner.Fault().offset, 3 + 3 * syncml::model::kMaxNesting);
+}
+
 TEST(FindBytes, Cases) {
     struct Case {
         std::string hay;

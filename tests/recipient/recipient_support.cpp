@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/character_data.h"
+#include "model/text_value.h"
+
 namespace syncml::test {
 
 void Attach(RecipientAgent& agent, ScriptedPhone& phone) {
@@ -60,8 +63,20 @@ std::string SyncAlert(int cmdID, int code, const std::string& last, const std::s
            "Item></Alert>";
 }
 
-std::string PhoneItem(const std::string& uid, const std::string& data, bool more) {
-    return "<Item><Source><LocURI>" + uid + "</LocURI></Source><Data><![CDATA[" + data + "]]></Data>" +
+std::string Escape(const std::string& text) {
+    std::string written;
+    model::EscapeText(text, [&written](std::string_view piece) { written.append(piece); });
+    return written;
+}
+
+std::string PhoneItem(const std::string& uid, const std::string& data, bool more, bool escaped) {
+    std::string written;
+    if (escaped) {
+        written = Escape(data);
+    } else {
+        model::AppendCData(written, data);
+    }
+    return "<Item><Source><LocURI>" + uid + "</LocURI></Source><Data>" + written + "</Data>" +
            (more ? "<MoreData/>" : "") + "</Item>";
 }
 
@@ -81,8 +96,8 @@ std::string PhoneStatus(int cmdID, int msgRef, int cmdRef, const char* cmd, cons
                         const std::string& sourceRef, int code) {
     std::string s = "<Status><CmdID>" + std::to_string(cmdID) + "</CmdID><MsgRef>" + std::to_string(msgRef) +
                     "</MsgRef><CmdRef>" + std::to_string(cmdRef) + "</CmdRef><Cmd>" + cmd + "</Cmd>";
-    if (!targetRef.empty()) s += "<TargetRef>" + targetRef + "</TargetRef>";
-    if (!sourceRef.empty()) s += "<SourceRef>" + sourceRef + "</SourceRef>";
+    if (!targetRef.empty()) s += "<TargetRef>" + Escape(targetRef) + "</TargetRef>";
+    if (!sourceRef.empty()) s += "<SourceRef>" + Escape(sourceRef) + "</SourceRef>";
     return s + "<Data>" + std::to_string(code) + "</Data></Status>";
 }
 
@@ -168,8 +183,8 @@ std::string ScriptedPhone::StatusesFor(CSyncMLEmtSyncML& msg, int& cmdID, std::s
                         items[phoneUid] = m_partial[pcUid];
                         m_partial.erase(pcUid);
                         pcUidOf[phoneUid] = pcUid;
-                        maps += "<MapItem><Target><LocURI>" + pcUid + "</LocURI></Target><Source><LocURI>" + phoneUid +
-                                "</LocURI></Source></MapItem>";
+                        maps += "<MapItem><Target><LocURI>" + Escape(pcUid) + "</LocURI></Target><Source><LocURI>" +
+                                Escape(phoneUid) + "</LocURI></Source></MapItem>";
                     }
                     if (m_script.statusCodeOverride) code = m_script.statusCodeOverride;
                     out += PhoneStatus(cmdID++, msgRef, ref, "Add", "", pcUid, code);
@@ -217,7 +232,7 @@ std::string ScriptedPhone::NextMessage() {
             const std::string meta =
                 c.size > 0 ? "<Meta><Size xmlns=\"syncml:metinf\">" + std::to_string(c.size) + "</Size></Meta>" : "";
             const std::string item = c.cmd == "Delete" ? "<Item><Source><LocURI>" + c.uid + "</LocURI></Source></Item>"
-                                                       : PhoneItem(c.uid, c.data, c.more);
+                                                       : PhoneItem(c.uid, c.data, c.more, m_script.escapedData);
             inner += PhoneCommand(c.cmd.c_str(), cmdID++, item, meta);
         }
         const int sync = cmdID++;

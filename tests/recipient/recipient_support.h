@@ -78,8 +78,11 @@ std::string PhoneMessage(int msgID, const std::string& commands, bool final, int
                          bool cred = false);
 // The sync Alert of the initial message (Target "./pcdb", Source "./contacts").
 std::string SyncAlert(int cmdID, int code, const std::string& last, const std::string& next);
-// One Add/Replace/Delete item sent by the phone (Source LocURI uid, data in CDATA).
-std::string PhoneItem(const std::string& uid, const std::string& data, bool more = false);
+// Text written as XML text ('&', '<', '>' as references), as the phone writes its values.
+std::string Escape(const std::string& text);
+// One Add/Replace/Delete item sent by the phone (Source LocURI uid, data in CDATA, split where
+// it holds "]]>"; or written as escaped text).
+std::string PhoneItem(const std::string& uid, const std::string& data, bool more = false, bool escaped = false);
 std::string PhoneCommand(const char* name, int cmdID, const std::string& items, const std::string& meta = "");
 // A Sync of the phone (Target "./pcdb", Source "./contacts") holding commands.
 std::string PhoneSync(int cmdID, const std::string& commands, int numberOfChanges = -1);
@@ -102,6 +105,7 @@ struct PhoneScript {
     };
     std::vector<std::vector<Change>> clientMessages;
     int statusCodeOverride = 0;       // nonzero: every status for a PC change gets this code
+    bool escapedData = false;         // the phone writes its items' data as escaped text, not CDATA
 };
 
 // The phone behind a fake host: it opens with its Alert, answers every

@@ -1,10 +1,10 @@
-// Readers of location texts, numbers and leaf texts of the phone's elements.
-#include "recipient/recipient_text.h"
+// Readers of location texts, numbers and leaf texts of a peer's elements.
+#include "model/element_text.h"
 
 #include <climits>
 #include <cstring>
 
-namespace syncml::recipient {
+namespace syncml::model {
 
 int ToInt(const char* text) {
     if (text == nullptr) return 0;
@@ -47,4 +47,4 @@ CxString LocNameOf(CSyncMLEmtLocation* location) {
 
 int CmdIDOf(CSyncMLEmt* cmdID) { return ToInt(LeafText(cmdID).c_str()); }
 
-}  // namespace syncml::recipient
+}  // namespace syncml::model

@@ -25,10 +25,10 @@ TEST_F(HostFolderSync, FirstSyncMatchesSendsTheRestThenChangesNothing) {
     EXPECT_TRUE(first.plan.reconcile);
     EXPECT_EQ(first.plan.added, 2);
     EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{"BEGIN:VCARD\nFN:Alice\nEND:VCARD\n"}));
-    EXPECT_EQ(first.finish.written, (std::vector<std::string>{"______102.vcf"}));
+    EXPECT_EQ(first.finish.written, (std::vector<std::string>{"Carol.vcf"}));  // named after the item
     EXPECT_TRUE(first.finish.pending.empty());
     EXPECT_EQ(Files().size(), 3u);
-    EXPECT_EQ(Files()["______102.vcf"], "BEGIN:VCARD\nFN:Carol\nEND:VCARD\n");  // no zero byte in the file
+    EXPECT_EQ(Files()["Carol.vcf"], "BEGIN:VCARD\nFN:Carol\nEND:VCARD\n");  // no zero byte in the file
     EXPECT_FALSE(fs::exists(home_.root() / "102.vcf"));
     EXPECT_EQ(UidOf(*Store(), "BEGIN:VCARD\nFN:Bob\nEND:VCARD\n"), "101");
 

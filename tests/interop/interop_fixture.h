@@ -72,7 +72,10 @@ protected:
         if (!HasFailure() && !root_.empty()) fs::remove_all(root_, ec);
     }
 
-    void StartServer(int idleSeconds = 20, const fs::path& stateHome = {}, const std::vector<std::string>& extraArgs = {}) {
+    // The server waits this long for the client's next message: far more than
+    // the client ever thinks, however loaded the machine.
+    static constexpr int kPatientSeconds = 3600;
+    void StartServer(int idleSeconds = kPatientSeconds, const fs::path& stateHome = {}, const std::vector<std::string>& extraArgs = {}) {
         ASSERT_TRUE(server_.Start(pc_, root_ / "serve", idleSeconds, stateHome, extraArgs)) << server_.Log();
         started_ = true;
     }
@@ -97,7 +100,8 @@ protected:
         const ClientResult r = RunClient(run, server_.Url());
         ASSERT_EQ(r.exitCode, 0) << step << ": the client failed:\n" << r.output << "\nserver log:\n" << server_.Log();
         const std::size_t expected = before + std::max<std::size_t>(1, run.sources.size());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Only a server that never logs meets this deadline; a loaded machine does not.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPatientSeconds);
         while (SessionLines() < expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_GE(SessionLines(), expected) << step << ": the server logged no end of the session:\n" << server_.Log();

@@ -95,7 +95,7 @@ TEST_F(Interop, WrongPasswordFailsOnBothSidesRightPasswordSyncs) {
     Write(phone_ / "ph1", MakeItem(k, "ph1"));
     const fs::path secret = root_ / "password";
     Write(secret, "s3cret-Pa55\n");
-    StartServer(20, {}, {"--user", "guest", "--password-file", secret.string()});
+    StartServer(kPatientSeconds, {}, {"--user", "guest", "--password-file", secret.string()});
     ClientRun run = Run(k, true, "slow");
     run.user = "guest";
 
@@ -130,6 +130,42 @@ TEST_F(Interop, WrongPasswordFailsOnBothSidesRightPasswordSyncs) {
     // A refused client never gets a session: each of its tries is logged as refused.
     EXPECT_NE(log.find("result=refused(wrong credentials)"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
+
+// One folder, one phone: a second client (another configuration, so another
+// device id) on the folder of a first is refused and says so; the folder and
+// the first client's items are untouched and its next sync is a normal
+// two-way one. A second server on the same folder does not start.
+TEST_F(Interop, SecondClientOnOneFolderIsRefusedTheFirstGoesOn) {
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    Write(PcFolder(k) / (std::string("pc1") + k.ext), MakeItem(k, "pc1"));
+    Write(phone_ / "ph1", MakeItem(k, "ph1"));
+    StartServer();
+    Sync(Run(k, true, "slow"), "first slow sync");
+    Sync(Run(k, true), "follow-up of the slow sync");
+    ExpectInStep(k, "after the first client's sync", 2);
+
+    ClientRun other = Run(k, true, "slow");
+    other.home = root_ / "other-client";
+    other.dir = root_ / "other-phone";
+    fs::create_directories(other.dir);
+    Write(other.dir / "x1", MakeItem(k, "x1"));
+    const ClientResult r = RunClient(other, server_.Url());
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(server_.Log().find("result=refused(the folder is synced with the phone"), std::string::npos)
+        << server_.Log();
+    EXPECT_TRUE(FileWith(PcFolder(k), "x1").empty());
+    EXPECT_EQ(Files(PcFolder(k)).size(), 2u);
+
+    ServeProcess second;
+    EXPECT_FALSE(second.Start(pc_, root_ / "serve2", kPatientSeconds, {}, {}));
+    EXPECT_NE(second.Log().find("is in use by syncml-host serve (process"), std::string::npos) << second.Log();
+
+    Write(phone_ / "ph2", MakeItem(k, "ph2"));
+    Sync(Run(k, true), "the first client again");
+    ExpectInStep(k, "after the first client's next sync", 3);
+    EXPECT_NE(server_.Log().rfind("mode=two-way result=ok"), std::string::npos) << server_.Log();
 }
 
 // A contact with a 200 KB photo from each side, with messages far smaller

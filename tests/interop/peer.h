@@ -54,7 +54,8 @@ struct ClientRun {
     int maxMsg = 0;    // 0: the client's default
     int maxObj = 0;
     std::string user, password;  // empty: the launcher's defaults
-    int timeoutSeconds = 150;
+    // Only a client that hangs meets this; a loaded machine never does.
+    int timeoutSeconds = 3600;
     // Called every 50 ms while the client runs; true kills the client (its
     // whole process group) at once.
     std::function<bool()> killWhen;

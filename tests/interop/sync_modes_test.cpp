@@ -4,6 +4,7 @@
 // mode, and each folder must hold what the mode says; a two-way sync then
 // brings both sides in step, with no item twice and none lost that the mode
 // did not remove.
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -119,5 +120,48 @@ INSTANTIATE_TEST_SUITE_P(Interop, SyncModes,
                              }
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// A refresh from a client whose address book was emptied would remove every
+// PC file: without --allow-mass-delete the PC keeps them (and the next two-way
+// sync gives them back to the client), with it they go, and either way the
+// files are in the session's backup.
+class MassDelete : public Interop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MassDelete, RefreshFromAnEmptiedClientNeedsLeave) {
+    const bool allowed = GetParam();
+    const Kind& k = kContacts;
+    fs::create_directories(PcFolder(k));
+    for (int i = 0; i < 13; ++i) {
+        const std::string tag = "pc" + std::to_string(i);
+        Write(PcFolder(k) / (tag + k.ext), MakeItem(k, tag));
+    }
+    StartServer(kPatientSeconds, {}, allowed ? std::vector<std::string>{"--allow-mass-delete"} : std::vector<std::string>{});
+    Sync(Run(k, true, "slow"), "first slow sync");
+    ExpectInStep(k, "after the first slow sync", 13);
+
+    for (const auto& f : Files(phone_)) fs::remove(f);
+    Sync(Run(k, true, "refresh-from-client"), "refresh from the emptied client");
+    EXPECT_EQ(Files(PcFolder(k)).size(), allowed ? 0u : 13u);
+    if (!allowed) {
+        EXPECT_NE(server_.Log().find("the phone's deletion of 13 files refused"), std::string::npos) << server_.Log();
+        Sync(Run(k, true), "two-way sync after the refused deletion");
+        ExpectInStep(k, "after the two-way sync", 13);
+    }
+    if (allowed) {
+        // The removed files are kept in the session's backup.
+        std::size_t kept = 0;
+        for (const auto& backup : fs::directory_iterator(pc_ / ".syncml-host" / "backups")) {
+            kept = std::max<std::size_t>(kept, Files(backup.path() / "files").size());
+        }
+        EXPECT_EQ(kept, 13u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, MassDelete, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Allowed" : "Refused"; });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/session_view.h"
+#include "core/folders/folder_sync.h"
 #include "core/obex/obex_phone.h"
 #include "core/obex/phone_sync.h"
 #include "core/obex/tty_modem.h"
@@ -23,7 +24,7 @@ namespace {
 struct SyncOptions {
     std::string phone, profile, data, phoneId;
     std::vector<std::string> datastores;
-    bool san = false, xml = false, info = false, json = false;
+    bool san = false, xml = false, info = false, json = false, allowMassDelete = false;
     int timeout = 30;
 };
 
@@ -103,6 +104,7 @@ int RunSync(const SyncOptions& s) {
     o.xml = s.xml;
     o.timeout = std::chrono::seconds(s.timeout);
     o.phoneId = s.phoneId;
+    AllowMassDelete(s.allowMassDelete);
     ProgressView view;
     PhoneSyncResult result;
     const bool ran = RunPhoneSync(o, view.Observer(), result, error);
@@ -198,6 +200,9 @@ void AddPhoneCommands(CLI::App& app, Action& action) {
                                                 "earlier session)");
     sync->add_flag("--info", s->info, "Show the phone's device information: make, model, datastores, formats");
     sync->add_flag("--json", s->json, "Print the summary as JSON");
+    sync->add_flag("--allow-mass-delete", s->allowMassDelete,
+                   "Let a session remove more than half of a datastore's files (without it they are kept and go "
+                   "back to the phone)");
     sync->callback([s, &action] { action = [s] { return RunSync(*s); }; });
 
     auto p = std::make_shared<PhoneOptions>();

@@ -15,6 +15,8 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "core/folders/folder_lock.h"
+#include "core/folders/folder_sync.h"
 #include "core/http/sync_server.h"
 
 namespace syncml::host::cli {
@@ -83,6 +85,7 @@ int RunServeCommand(const ServeOptions& options) {
     config.once = options.once;
     config.idleTimeout = std::chrono::seconds(options.timeout);
     config.perPhone = options.perPhone;
+    AllowMassDelete(options.allowMassDelete);
     config.maxSessions = options.sessions;
     auto logMutex = std::make_shared<std::mutex>();
     config.log = [logMutex](const std::string& line) {
@@ -96,6 +99,9 @@ int RunServeCommand(const ServeOptions& options) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // One writer per folder: a second serve, sync or demo on it is refused.
+    FolderLock lock;
+    if (!lock.Acquire(options.data, "syncml-host serve", error)) return Fail("serve", error);
     SyncServer server(config);
     if (!server.Bind(error)) return Fail("serve", error);
     std::thread signalWaiter([&server, &stopSignals] {

@@ -66,11 +66,15 @@ void AddSessionCommands(CLI::App& app, Action& action, const SessionBackends& ba
         "MD5 ones do not reveal the password but the data does travel in clear). Files it writes are 0600 "
         "and its folders 0700.");
     serve->add_flag("--once", s->once, "Stop after one session");
+    serve->add_flag("--allow-mass-delete", s->allowMassDelete,
+                    "Let a session remove more than half of a datastore's files (without it they are kept and go "
+                    "back to the phone)");
     serve->add_flag("--per-phone", s->perPhone,
                     "Give each phone a folder of its own, DATA/<phone id>/, and serve several phones at once");
     serve->add_option("--sessions", s->sessions, "With --per-phone: sessions served at once (default 8)")
         ->check(CLI::Range(1, 256));
-    serve->add_option("--timeout", s->timeout, "Seconds without a message from the phone that end its session (default 60)")
+    serve->add_option("--timeout", s->timeout, "Seconds a session waits for the phone's next message, counted from the server's last answer "
+                    "(the phone's thinking time; default 600)")
         ->check(CLI::Range(1, 86400));
     auto runServe = backends.serve;
     serve->callback([s, runServe, &action] {

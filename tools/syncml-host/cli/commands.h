@@ -18,6 +18,8 @@ void AddSanCommand(CLI::App& app, Action& action);
 void AddStoreCommand(CLI::App& app, Action& action);
 // `sync` and `phone`: sessions with a phone over OBEX (cli/cmd_phone.cpp).
 void AddPhoneCommands(CLI::App& app, Action& action);
+// `restore`: the session backups of a data folder (cli/cmd_restore.cpp).
+void AddRestoreCommand(CLI::App& app, Action& action);
 
 // Options of the two session sub-commands, parsed whether or not an engine is built in.
 struct DemoOptions {
@@ -35,11 +37,12 @@ struct ServeOptions {
     std::string passwordFile;  // the password is the first line of this file
     std::string auth = "any";  // the kinds of credentials taken: "basic", "md5" or "any"
     bool once = false;
-    int timeout = 60;  // seconds a session waits for the phone's next message
+    int timeout = 600;  // seconds a session waits for the phone's next message after its last answer
     bool perPhone = false;  // a folder per phone, several phones at once
     int sessions = 8;       // with perPhone: sessions at once
     std::string tlsCert, tlsKey;  // PEM files: HTTPS only
     bool insecureNoAuth = false;  // allows an address beyond loopback without credentials
+    bool allowMassDelete = false;  // a session may remove more than half of a datastore's files
 };
 
 // The engines behind `demo` and `serve`. An empty function means the build has

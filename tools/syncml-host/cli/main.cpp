@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     AddStoreCommand(app, action);
     AddSessionCommands(app, action, BuiltInSessionBackends());
     AddPhoneCommands(app, action);
+    AddRestoreCommand(app, action);
     // CLI11 would only say that a sub-command is required.
     auto isCommand = [&app](const std::string& name) {
         for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     };
     if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
         std::cerr << "syncml-host: error: unknown command '" << argv[1]
-                  << "' (commands: convert, san, store, demo, serve, sync, phone; see --help)\n";
+                  << "' (commands: convert, san, store, demo, serve, sync, phone, restore; see --help)\n";
         return 2;
     }
     try {

@@ -98,6 +98,8 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     plan.datastore = &datastore;
     plan.folder = DatastoreFolder(dataDir, datastore);
     plan.indexPath = IndexPath(dataDir, datastore);
+    plan.dataDir = dataDir;
+    plan.allowMassDelete = MassDeleteAllowed();
 
     FolderIndex index;
     std::string indexError;

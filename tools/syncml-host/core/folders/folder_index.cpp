@@ -15,8 +15,23 @@ constexpr std::string_view kHeader = "syncml-host-index 2";
 constexpr std::string_view kHeaderVersion1 = "syncml-host-index 1";
 constexpr std::uintmax_t kMaxIndexSize = 64u * 1024 * 1024;
 
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+IndexLoad Fail(std::string& error, const std::filesystem::path& path, const std::string& why, FolderIndex& index) {
+    error = "index " + path.string() + " is corrupt: " + why;
+    index = {};
+    return IndexLoad::Corrupt;
+}
+
+}  // namespace
+
 // Appends the text to `out` with control bytes and '%' as %XX.
-void EncodeTo(std::string& out, std::string_view text) {
+void PercentEncodeTo(std::string& out, std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f || c == '%') {
@@ -29,13 +44,15 @@ void EncodeTo(std::string& out, std::string_view text) {
     }
 }
 
+namespace {
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+}  // namespace
 
-bool Decode(std::string_view text, std::string& out) {
+bool PercentDecode(std::string_view text, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -64,21 +81,6 @@ void SplitTabs(std::string_view line, std::vector<std::string_view>& fields) {
     }
 }
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& value) {
-    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-IndexLoad Fail(std::string& error, const std::filesystem::path& path, const std::string& why, FolderIndex& index) {
-    error = "index " + path.string() + " is corrupt: " + why;
-    index = {};
-    return IndexLoad::Corrupt;
-}
-
-}  // namespace
-
 std::filesystem::path IndexPath(const std::filesystem::path& dataDir, const DatastoreInfo& datastore) {
     return dataDir / ".syncml-host" / (std::string(datastore.name) + ".index");
 }
@@ -87,7 +89,7 @@ std::string FormatIndex(const FolderIndex& index) {
     std::string body(kHeader);
     body.reserve(body.size() + 64 + index.entries.size() * 96);
     body += "\nanchor\t";
-    EncodeTo(body, index.anchor);
+    PercentEncodeTo(body, index.anchor);
     body += '\n';
     char number[24];
     auto appendNumber = [&](auto value) {
@@ -101,7 +103,7 @@ std::string FormatIndex(const FolderIndex& index) {
         body += '\t';
         appendNumber(e.mtimeNs);
         body += '\t';
-        EncodeTo(body, e.file);
+        PercentEncodeTo(body, e.file);
         body += '\n';
     }
     std::string sum = HashText(HashContent(body));
@@ -142,7 +144,7 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
 
     std::vector<std::string_view> anchor;
     SplitTabs(lines[1], anchor);
-    if (anchor.size() != 2 || anchor[0] != "anchor" || !Decode(anchor[1], index.anchor))
+    if (anchor.size() != 2 || anchor[0] != "anchor" || !PercentDecode(anchor[1], index.anchor))
         return Fail(error, path, "bad anchor line", index);
 
     std::unordered_set<int> handles;
@@ -156,7 +158,7 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
         IndexEntry e;
         if (f.size() != itemFields || f[0] != "item" || !ParseNumber(f[1], e.handle) || e.handle < 1 ||
             !ParseHashText(f[2], e.hash) || (itemFields == 5 && !ParseNumber(f[3], e.mtimeNs)) ||
-            !Decode(f.back(), e.file) || !IsPlainFileName(e.file))
+            !PercentDecode(f.back(), e.file) || !IsPlainFileName(e.file))
             return Fail(error, path, "bad item on line " + std::to_string(i + 1), index);
         if (!handles.insert(e.handle).second || !files.insert(e.file).second)
             return Fail(error, path, "duplicate item on line " + std::to_string(i + 1), index);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/folders/content.h"
@@ -52,6 +53,14 @@ IndexLoad LoadIndex(const std::filesystem::path& path, FolderIndex& index, std::
 
 // The file content of an index, as SaveIndex writes it.
 std::string FormatIndex(const FolderIndex& index);
+
+// The index's encoding of a text field (also used by other files of the tool
+// folder): '%', and bytes below 0x20 and 0x7f, as %XX (upper-case hex).
+void PercentEncodeTo(std::string& out, std::string_view text);
+// Undoes PercentEncodeTo; false on a raw control byte or a bad escape.
+bool PercentDecode(std::string_view text, std::string& out);
+// The tab-separated fields of a line, in `fields` (reused from line to line).
+void SplitTabs(std::string_view line, std::vector<std::string_view>& fields);
 
 // Writes the index atomically, creating its folder. false with `error` set
 // when it cannot be written (the previous file is then unchanged).

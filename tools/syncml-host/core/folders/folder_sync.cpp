@@ -2,19 +2,24 @@
 #include "core/folders/folder_sync.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/backup/session_backup.h"
 #include "core/folders/file_batch.h"
+#include "core/folders/item_title.h"
 #include "core/folders/safe_name.h"
 #include "core/folders/store_items.h"
 #include "syncml/store.h"
 
 namespace syncml::host {
 namespace {
+
+std::atomic<bool> g_allowMassDelete{false};
 
 std::string Stem(const std::string& file) {
     return std::filesystem::path(file).stem().string();
@@ -55,6 +60,12 @@ public:
         return NewFileName(plan_.folder, stemSource, plan_.datastore->newExtension, taken_);
     }
 
+    // A name for a phone item's new file: after its title, else its uid.
+    std::string NameFor(const StoreItem& item) {
+        const std::string title = ItemTitle(item.content);
+        return NewName(title.empty() ? item.uid : title);
+    }
+
     void Link(const std::string& file, int handle, const ContentHash& hash) {
         entries_.push_back({file, handle, hash, 0});
         linked_.insert(file);
@@ -63,21 +74,28 @@ public:
     bool IsLinked(const std::string& file) const { return linked_.count(file) != 0; }
     bool IsUnplanned(const std::string& file) const { return planned_.count(file) == 0; }
 
-    // Removes a file the phone no longer has when it still holds `hash`;
-    // else it was changed on the PC: kept, reported, and sent again as a new item.
-    bool Remove(const std::string& name, const ContentHash& hash, std::string& error) {
+    // Marks a file the phone no longer has for removal when it still holds
+    // `hash` (it goes in RemoveMarked); else it was changed on the PC: kept,
+    // reported, and sent again as a new item.
+    void Remove(const std::string& name, const ContentHash& hash) {
         if (!FileStillIs(name, hash)) {
             report_.conflicts.push_back(name + ": deleted on the phone but changed on the PC; kept, and sent "
                                         "again as a new item");
-            return true;
-        }
-        std::error_code ec;
-        std::filesystem::remove(plan_.folder / name, ec);
-        if (ec) {
-            error = "cannot remove " + (plan_.folder / name).string() + ": " + ec.message();
-            return false;
+            return;
         }
         report_.removed.push_back(name);
+    }
+
+    // Removes the files marked by Remove.
+    bool RemoveMarked(std::string& error) {
+        for (const auto& name : report_.removed) {
+            std::error_code ec;
+            std::filesystem::remove(plan_.folder / name, ec);
+            if (ec) {
+                error = "cannot remove " + (plan_.folder / name).string() + ": " + ec.message();
+                return false;
+            }
+        }
         return true;
     }
 
@@ -143,6 +161,14 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
                 break;
             case PlanKind::Added:
             case PlanKind::Modified:
+                if (p.kind == PlanKind::Added && item.hash != p.sent && !phoneOnly) {
+                    // The PC's new item came back as something else (a slow
+                    // sync paired a phone item with it): no version was ever
+                    // shared, so no conflict. The phone's item is matched or
+                    // written as its own; the PC's file stays to be sent.
+                    unknown.push_back(&item);
+                    break;
+                }
                 if (item.hash == p.sent) {
                     // A change that was not sent keeps the hash the phone knows.
                     fin.Link(p.file, item.handle, pcChangesHeld && p.kind == PlanKind::Modified ? p.indexed : item.hash);
@@ -186,7 +212,7 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
             ++report.matched;
             continue;
         }
-        std::string name = fin.NewName(item->uid);
+        std::string name = fin.NameFor(*item);
         if (!fin.Write(name, item->content, error)) return false;
         fin.Link(name, item->handle, item->hash);
     }
@@ -198,10 +224,10 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
             // Not among the phone's items: removed unless changed meanwhile.
             if (p.kind == PlanKind::Deleted) continue;
             const ContentHash& planned = p.kind == PlanKind::Unchanged ? p.indexed : p.sent;
-            if (!fin.Remove(p.file, planned, error)) return false;
+            fin.Remove(p.file, planned);
         } else if (p.kind == PlanKind::Unchanged && phoneDeletes) {
             // A slow sync says nothing about deletions; otherwise the phone deleted it.
-            if (!fin.Remove(p.file, p.indexed, error)) return false;
+            fin.Remove(p.file, p.indexed);
         } else if (p.kind == PlanKind::Modified) {
             report.conflicts.push_back(p.file + ": changed on the PC but deleted on the phone; kept, and sent again "
                                        "as a new item");
@@ -215,7 +241,7 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
         if (fin.IsLinked(f.name) || removed.count(f.name)) continue;
         if (phoneOnly && fin.IsUnplanned(f.name)) {
             const std::size_t before = report.removed.size();
-            if (!fin.Remove(f.name, f.hash, error)) return false;
+            fin.Remove(f.name, f.hash);
             if (report.removed.size() != before) continue;
         }
         report.pending.push_back(f.name);
@@ -223,21 +249,48 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
     return true;
 }
 
+// A session that removes more than a few files and more than half of those
+// the PC had removes none without leave: they stay, and go back to the phone
+// as new items in the next session.
+void KeepFromMassDelete(const SessionPlan& plan, FinishReport& report) {
+    if (plan.allowMassDelete || report.removed.size() <= kFewDeletes || report.removed.size() * 2 <= plan.files.size())
+        return;
+    report.keptFromMassDelete = std::move(report.removed);
+    report.removed.clear();
+    report.pending.insert(report.pending.end(), report.keptFromMassDelete.begin(), report.keptFromMassDelete.end());
+    report.conflicts.push_back(std::to_string(report.keptFromMassDelete.size()) + " of " +
+                               std::to_string(plan.files.size()) +
+                               " files deleted on the phone are kept and go back to it as new items; "
+                               "--allow-mass-delete lets a session remove more than half of the files");
+}
+
+// Backs up every file the session will overwrite or remove, and notes those it creates.
+bool BackUp(const SessionPlan& plan, int mode, FinishReport& report, std::string& error) {
+    SessionBackup backup(plan.dataDir, plan.folder, *plan.datastore, "session, sync mode " + std::to_string(mode));
+    for (const auto& name : report.written) backup.WillChange(name);
+    for (const auto& name : report.removed) backup.WillChange(name);
+    if (!backup.Seal(error)) return false;
+    report.backupId = backup.Id();
+    return true;
+}
+
 }  // namespace
+
+void AllowMassDelete(bool allow) {
+    g_allowMassDelete = allow;
+}
+
+bool MassDeleteAllowed() {
+    return g_allowMassDelete;
+}
 
 bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report, std::string& error) {
     report = {};
     Finisher fin(plan, report);
-    const bool finished = FinishFiles(store, plan, mode, fin, report, error);
-    // What was written before a failure is put in place as well, as when
-    // each file was written on its own.
-    std::string commitError;
-    const bool committed = fin.Commit(commitError);
-    if (!finished) return false;
-    if (!committed) {
-        error = commitError;
-        return false;
-    }
+    if (!FinishFiles(store, plan, mode, fin, report, error)) return false;
+    KeepFromMassDelete(plan, report);
+    // Nothing changes before what it changes is kept.
+    if (!BackUp(plan, mode, report, error) || !fin.Commit(error) || !fin.RemoveMarked(error)) return false;
 
     FolderIndex index;
     index.anchor = store.GetLastAnchor();

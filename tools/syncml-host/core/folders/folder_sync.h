@@ -12,7 +12,7 @@
 //   folder is reconciled after the session as well.
 // - After a good session: the phone's changes overwrite their files, its new
 //   items become new files named from their uid, and the files of its
-//   deletions are removed. Store items that no file is linked to are matched
+//   deletions are removed (a new file is named after the item's title). Store items that no file is linked to are matched
 //   by content to unlinked files (reconciliation); files left unlinked are
 //   additions of the next session. After a slow sync no file is removed.
 // - Conflicts keep both versions: when the phone's version of an item differs
@@ -58,6 +58,10 @@ struct SessionPlan {
     const DatastoreInfo* datastore = nullptr;
     std::filesystem::path folder;
     std::filesystem::path indexPath;
+    std::filesystem::path dataDir;  // holds the tool's folder (the backups)
+    // A session may remove more than half of the folder's files (and more
+    // than kFewDeletes) only with this; else they are kept (see FinishSession).
+    bool allowMassDelete = false;
     bool reconcile = false;       // no change entered; the folder is matched by content afterwards
     std::string reconcileReason;  // why, one line
     std::vector<PlannedItem> items;
@@ -73,7 +77,16 @@ struct FinishReport {
     std::vector<std::string> conflicts;  // one readable line per conflict
     std::vector<std::string> pending;    // files left for the next session to send
     int matched = 0;                     // store items matched to files by content
+    std::vector<std::string> keptFromMassDelete;  // files the phone's session would have removed; kept
+    std::string backupId;                // the backup of what the session changed (empty: none needed)
 };
+
+// Up to this many files a session may remove whatever the folder holds.
+constexpr std::size_t kFewDeletes = 5;
+
+// The process-wide default of SessionPlan::allowMassDelete (the command line's --allow-mass-delete).
+void AllowMassDelete(bool allow);
+bool MassDeleteAllowed();
 
 // Scans the folder, reads the index and enters the folder's changes into
 // `store` (which holds what Load gave, or nothing). false with `error` set
@@ -88,6 +101,12 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
 // refresh from the phone every file the phone did not send is removed (one
 // changed meanwhile is kept); after a one-way sync from the phone the PC's
 // changes, which were not sent, stay changes for the next session.
+// Before any file changes, what will be overwritten or removed is kept in a
+// backup of the session (session_backup.h); when that cannot be written no
+// file changes. A session that would remove more than kFewDeletes files and
+// more than half of the files the index knew removes none unless
+// plan.allowMassDelete: they stay, listed in keptFromMassDelete, and are sent
+// to the phone as new items by the next session.
 // false with `error` set when a file or the index cannot be written; the
 // index is then left as it was, so the next session reconciles.
 bool FinishSession(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, FinishReport& report,

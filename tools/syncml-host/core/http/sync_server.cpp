@@ -18,6 +18,7 @@
 
 #include "core/text/log_escape.h"
 #include "core/http/phone_channel.h"
+#include "core/folders/folder_owner.h"
 #include "core/folders/safe_name.h"
 #include "core/http/serve_gate.h"
 #include "core/http/sync_peek.h"
@@ -29,8 +30,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an HTTP handler waits for the agent's answer to a message.
-constexpr std::chrono::milliseconds kReplyLimit{120000};
+// How long an HTTP handler waits for the agent's answer to a message: the
+// agent works through the phone's message (a large first sync can take
+// minutes on a loaded machine) and answers, or ends; this only bounds an
+// agent that would hang.
+constexpr std::chrono::milliseconds kReplyLimit{std::chrono::hours(1)};
 // How long a new session waits for the previous one to write its folder.
 constexpr std::chrono::milliseconds kFinishLimit{10000};
 // How long a phone's new session waits for the phone's previous one to end by
@@ -455,6 +459,18 @@ std::shared_ptr<PhoneChannel> SyncServer::Impl::Open(const HttpPost& post, const
         refusal = reply(503, "the server is stopping");
         return nullptr;
     }
+    // Without --per-phone the folder is the first phone's; another is refused.
+    if (std::string owner; !config.perPhone) {
+        const FolderClaim claim = ClaimFolder(config.data, peek.sourceUri, owner);
+        if (claim != FolderClaim::Yours) {
+            refusal = reply(claim == FolderClaim::Others ? 403 : 500,
+                            claim == FolderClaim::Others
+                                ? "the folder is synced with the phone " + owner +
+                                      "; serve --per-phone gives each phone a folder of its own"
+                                : owner);
+            return nullptr;
+        }
+    }
     auto session = std::make_unique<PhoneSession>();
     session->token = NewToken();
     // The old session put its address among the ended ones only now: not a closing message's.
@@ -542,6 +558,10 @@ void SyncServer::Impl::LogDatastore(const PhoneSession& session, const std::stri
         result += "(the phone stopped answering for " + std::to_string(config.idleTimeout.count() / 1000) + " s)";
     } else if (!served.ok) {
         result += "(" + LogText(served.error) + ")";
+    } else if (!report.finish.keptFromMassDelete.empty()) {
+        result += "(the phone's deletion of " + std::to_string(report.finish.keptFromMassDelete.size()) +
+                  " files refused: more than half of the folder; they go back to the phone, --allow-mass-delete "
+                  "lets them go)";
     }
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.2fs", seconds);

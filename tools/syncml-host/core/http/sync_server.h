@@ -40,7 +40,7 @@ struct ServeConfig {
     std::string user, password;
     int auth = 0;
     bool once = false;                 // stop after the first session
-    std::chrono::milliseconds idleTimeout{60000};
+    std::chrono::milliseconds idleTimeout{600000};
     std::function<void(const std::string&)> log;  // one line per session and per refusal
     bool perPhone = false;  // a folder per phone below `data`, several phones at once
     int maxSessions = 8;    // with perPhone: sessions running at once (more get 503)

@@ -5,6 +5,7 @@
 
 #include "core/session/agent_runner.h"
 #include "core/folders/content.h"
+#include "core/folders/folder_lock.h"
 #include "core/obex/obex_transport.h"
 #include "core/session/session_driver.h"
 #include "core/http/sync_peek.h"
@@ -156,6 +157,8 @@ bool RunPhoneSync(const PhoneSyncOptions& o, const DemoObserver& observer, Phone
         error = "cannot use the folder " + o.data.string();
         return false;
     }
+    FolderLock lock;
+    if (!lock.Acquire(o.data, "syncml-host sync", error)) return false;
     if (!UseStoresOf(o.data, error)) return false;
     DeviceInfo kept;
     const bool haveKept = KeptDeviceInfo(o.data, kept);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/session/agent_runner.h"
+#include "core/folders/folder_lock.h"
 #include "core/simulator/demo_phone.h"
 #include "core/session/session_driver.h"
 
@@ -111,6 +112,8 @@ bool RunDemo(const fs::path& data, const DemoObserver& observer, DemoResult& res
         error = data.string() + " is not a folder";
         return false;
     }
+    FolderLock lock;
+    if (!lock.Acquire(data, "syncml-host demo", error)) return false;
     if (!UseStoresOf(data, error)) return false;
     result.phoneState = DemoPhoneStatePath(data);
     syncml::sim::SimulatedPhone phone;

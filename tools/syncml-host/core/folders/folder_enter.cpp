@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/folders/folder_sync.h"
+#include "core/folders/item_form.h"
 #include "core/folders/store_items.h"
 #include "syncml/store.h"
 
@@ -100,6 +101,7 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     plan.indexPath = IndexPath(dataDir, datastore);
     plan.dataDir = dataDir;
     plan.allowMassDelete = MassDeleteAllowed();
+    UsePeerCaps(dataDir, datastore);
 
     FolderIndex index;
     std::string indexError;

@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include "core/folders/safe_name.h"
+#include "core/folders/item_form.h"
 
 namespace syncml::host {
 namespace {
@@ -48,6 +49,7 @@ bool HasExtension(const std::string& name, const char* extension) {
 }  // namespace
 
 ContentHash FileContentHash(const DatastoreInfo& datastore, std::string_view content) {
+    if (HasFields(datastore)) return HashContent(ItemContentView(datastore, ToPhoneForm(datastore, std::string(content))));
     return HashContent(ItemContentView(datastore, content));
 }
 
@@ -115,7 +117,8 @@ bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datast
             scan.skipped.push_back({name, "empty file"});
             continue;
         }
-        file.hash = FileContentHash(datastore, file.content);
+        file.content = ToPhoneForm(datastore, std::move(file.content));
+        file.hash = HashContent(ItemContentView(datastore, file.content));
         scan.files.push_back(std::move(file));
     }
     ::closedir(listing);

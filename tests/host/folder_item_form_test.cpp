@@ -37,10 +37,9 @@ class HostItemForm : public HostFolderSync {
 protected:
     void SetUp() override { SetPeerCaps(Contacts(), std::nullopt); }
     void TearDown() override { SetPeerCaps(Contacts(), std::nullopt); }
-    void UseDeviceInfo(const char* xml) {
-        auto caps = PeerCapsFrom(xml, Contacts());
-        ASSERT_TRUE(caps.has_value());
-        SetPeerCaps(Contacts(), std::move(caps));
+    void KeepDeviceInfo(const char* xml) {
+        fs::create_directories(KeptDeviceInfoFolder(Dir()));
+        syncml::test::WriteFile(KeptDeviceInfoFolder(Dir()) / "contacts.xml", xml);
     }
 };
 
@@ -65,7 +64,7 @@ TEST_F(HostItemForm, PhoneItemIsWrittenInPcFormWithAUidKeptAfterwards) {
 }
 
 TEST_F(HostItemForm, PhoneUpdateIsMergedIntoThePcFile) {
-    UseDeviceInfo(kOldPhone);
+    KeepDeviceInfo(kOldPhone);
     Put("eva.vcf", kPcCard);
     Sync();
     ASSERT_EQ(session_.sentAdds.size(), 1u);
@@ -123,10 +122,10 @@ TEST_F(HostItemForm, PcItemGoesInThePhonesFormatOnlyWithDeviceInformation) {
     Sync();
     EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{kPcCard}));
 
-    // Another folder and phone: its device information asks for 2.1.
+    // Another folder and phone: the kept device information asks for 2.1.
     HostItemForm::TearDown();
     fs::remove_all(Dir());
-    UseDeviceInfo(kOldPhone);
+    KeepDeviceInfo(kOldPhone);
     Put("eva.vcf", kPcCard);
     FakeSession fresh;
     DatastoreSyncReport report;

@@ -101,6 +101,7 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     plan.indexPath = IndexPath(dataDir, datastore);
     plan.dataDir = dataDir;
     plan.allowMassDelete = MassDeleteAllowed();
+    UsePeerCaps(dataDir, datastore);
 
     FolderIndex index;
     std::string indexError;

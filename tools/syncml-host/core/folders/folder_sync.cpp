@@ -43,7 +43,7 @@ public:
     bool FileStillIs(const std::string& name, const ContentHash& hash) const {
         std::string content, ignored;
         if (!ReadWholeFile(plan_.folder / name, content, ignored)) return false;
-        return FileContentHash(*plan_.datastore, content) == hash;
+        return FileContentHash(*plan_.datastore, content) == hash || FileWasWrittenAs(*plan_.datastore, content, hash);
     }
 
     // Stages the file; it is put in place by Commit, together with the others.

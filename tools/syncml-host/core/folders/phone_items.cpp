@@ -13,6 +13,10 @@ bool PcFormFor(const DatastoreInfo& datastore, const std::string& name, std::str
     return pcCopy == nullptr || bytes != *pcCopy;
 }
 
+bool FileWasWrittenAs(const DatastoreInfo& datastore, std::string_view bytes, const ContentHash& hash) {
+    return HashContent(ItemContentView(datastore, bytes)) == hash;
+}
+
 std::optional<std::string> FieldMatcher::Take(std::string_view item) {
     const std::string key = FieldKey(datastore_, item);
     if (key.empty()) return std::nullopt;

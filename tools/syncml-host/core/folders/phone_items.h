@@ -24,6 +24,10 @@ using WrittenHashes = std::unordered_map<std::string, ContentHash>;
 bool PcFormFor(const DatastoreInfo& datastore, const std::string& name, std::string_view phoneContent,
                const std::string* pcCopy, bool newUid, std::string& bytes, WrittenHashes& written);
 
+// True when the file's bytes have the hash a session noted for them before
+// the phone's capabilities were known (the hash of the bytes as they are).
+bool FileWasWrittenAs(const DatastoreInfo& datastore, std::string_view bytes, const ContentHash& hash);
+
 // Pairs the phone's items with files of the folder that hold the same item
 // in another serialisation. The files are read when first needed.
 class FieldMatcher {

@@ -63,6 +63,25 @@ TEST_F(HostItemForm, PhoneItemIsWrittenInPcFormWithAUidKeptAfterwards) {
     EXPECT_EQ(Files().begin()->second, file);
 }
 
+TEST_F(HostItemForm, DeviceInformationLearntLaterChangesNoFile) {
+    Sync();
+    session_.phone = [](CSyncMLDB_CT& s) {
+        PhoneAdds(s, "p1", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Ola\r\nTEL;CELL:0701\r\nEND:VCARD\r\n");
+    };
+    Sync();
+    const auto files = Files();
+    // The phone's device information arrives with that session and is kept.
+    KeepDeviceInfo(kOldPhone);
+    session_.phone = nullptr;
+    auto next = Sync();
+    EXPECT_TRUE(next.finish.conflicts.empty()) << next.finish.conflicts.front();
+    EXPECT_TRUE(session_.sentAdds.empty());
+    EXPECT_EQ(Files(), files);
+    auto again = Sync();
+    EXPECT_TRUE(again.finish.written.empty());
+    EXPECT_EQ(again.plan.added + again.plan.modified + again.plan.deleted, 0);
+}
+
 TEST_F(HostItemForm, PhoneUpdateIsMergedIntoThePcFile) {
     KeepDeviceInfo(kOldPhone);
     Put("eva.vcf", kPcCard);

@@ -183,6 +183,27 @@ TEST_F(HostItemForm, SlowSyncPairsAReserialisedCopy) {
     EXPECT_EQ(Files().size(), 1u);
 }
 
+TEST_F(HostItemForm, FileOfSeveralCardsIsTakenAsSeveralItems) {
+    Put("all.vcf",
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ek;Bo\r\nTEL;HOME:0702\r\nEND:VCARD\r\n");
+    auto report = Sync();
+    ASSERT_EQ(report.plan.notes.size(), 1u);
+    EXPECT_NE(report.plan.notes.front().find("all.vcf held 2 items"), std::string::npos) << report.plan.notes.front();
+    EXPECT_EQ(report.plan.added, 2);
+    ASSERT_EQ(session_.sentAdds.size(), 2u);
+    auto files = Files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_TRUE(files.count("all.vcf.split"));  // the original, kept and no longer scanned
+    EXPECT_TRUE(Has(files["Ann_Lee.vcf"], "FN:Ann Lee"));
+    EXPECT_TRUE(Has(files["Bo_Ek.vcf"], "VERSION:3.0")) << files["Bo_Ek.vcf"];
+    EXPECT_NE(UidLine(files["Ann_Lee.vcf"]), UidLine(files["Bo_Ek.vcf"]));
+
+    auto again = Sync();
+    EXPECT_TRUE(again.plan.notes.empty());
+    EXPECT_EQ(again.plan.added + again.plan.modified + again.plan.deleted, 0);
+}
+
 struct OddFile {
     const char* what;
     std::string bytes;

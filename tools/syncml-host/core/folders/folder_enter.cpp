@@ -130,6 +130,7 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     FolderScan scan;
     if (!ScanFolder(plan.folder, datastore, scan, error, plan.reconcile ? nullptr : &known)) return false;
     plan.skipped = scan.skipped;
+    plan.notes = scan.notes;
 
     for (const auto& e : index.entries) plan.indexedFiles.push_back(e.file);
     if (plan.reconcile) EnterUnindexed(store, scan, plan);

@@ -41,6 +41,7 @@ struct SkippedFile {
 struct FolderScan {
     std::vector<ScannedFile> files;    // sorted by name
     std::vector<SkippedFile> skipped;  // item-like files left out, and why
+    std::vector<std::string> notes;    // files of several items split, one line each
 };
 
 // The hash the tool compares: of the content as the file goes to the phone

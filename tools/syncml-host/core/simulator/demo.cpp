@@ -86,6 +86,7 @@ void AddSessionReport(const DatastoreSyncReport& report, DemoDatastoreResult& r)
     Add(r.written, report.finish.written);
     Add(r.removed, report.finish.removed);
     Add(r.conflicts, report.finish.conflicts);
+    Add(r.notes, report.plan.notes);
     r.pending = report.finish.pending;
     r.ok = true;
 }

@@ -29,6 +29,7 @@ struct DemoDatastoreResult {
     std::size_t bytesToPhone = 0, bytesFromPhone = 0;
     std::string anchor;               // the store's anchor after the run
     std::vector<std::string> written, removed, conflicts, pending;
+    std::vector<std::string> notes;  // files of several items split
     std::filesystem::path storeFile, indexFile;
 };
 

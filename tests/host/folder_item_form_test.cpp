@@ -204,6 +204,25 @@ TEST_F(HostItemForm, FileOfSeveralCardsIsTakenAsSeveralItems) {
     EXPECT_EQ(again.plan.added + again.plan.modified + again.plan.deleted, 0);
 }
 
+TEST_F(HostItemForm, ReconciledFolderPairsAReserialisedCopyWithThePhonesItem) {
+    // The phone holds the contact as it writes it; the PC's folder, with no
+    // index yet, holds the same contact as another program wrote it.
+    session_.phone = [](CSyncMLDB_CT& s) {
+        PhoneHolds(s, "p1", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lind;Eva\r\nTEL;CELL:+46 70 111\r\nEND:VCARD\r\n");
+    };
+    Sync();
+    fs::remove(IndexPath(Dir(), Contacts()));
+    fs::remove_all(Folder());
+    Put("eva.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Other//EN\r\nFN:Eva Lind\r\nN:Lind;Eva;;;\r\n"
+                   "TEL;TYPE=cell:+46 70 111\r\nEND:VCARD\r\n");
+    session_.phone = nullptr;
+    auto report = Sync();
+    EXPECT_TRUE(report.plan.reconcile);
+    EXPECT_EQ(report.plan.added, 0);
+    EXPECT_TRUE(session_.sentAdds.empty());
+    EXPECT_EQ(Files().size(), 1u);
+}
+
 struct OddFile {
     const char* what;
     std::string bytes;

@@ -72,10 +72,22 @@ void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderSca
 // client's copies among them; the rest go out in this session.
 void EnterUnindexed(CSyncMLDB_CT& store, const FolderScan& scan, SessionPlan& plan) {
     std::multimap<std::pair<std::uint64_t, std::uint64_t>, int> byContent;
-    for (const auto& item : SyncedItems(store, *plan.datastore))
+    // The same item in another serialisation pairs by field.
+    std::multimap<std::string, int> byField;
+    for (const auto& item : SyncedItems(store, *plan.datastore)) {
         byContent.emplace(std::make_pair(item.hash.size, item.hash.fnv), item.handle);
+        std::string key = FieldKey(*plan.datastore, item.content);
+        if (!key.empty()) byField.emplace(std::move(key), item.handle);
+    }
     for (const auto& f : scan.files) {
         auto match = byContent.find({f.hash.size, f.hash.fnv});
+        if (match == byContent.end() && !byField.empty()) {
+            const auto same = byField.find(FieldKey(*plan.datastore, f.content));
+            if (same != byField.end()) {
+                for (match = byContent.begin(); match != byContent.end() && match->second != same->second;) ++match;
+                byField.erase(same);
+            }
+        }
         if (match != byContent.end()) {
             plan.items.push_back({f.name, match->second, PlanKind::Unchanged, f.hash, f.hash});
             byContent.erase(match);

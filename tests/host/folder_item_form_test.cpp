@@ -37,6 +37,19 @@ class HostItemForm : public HostFolderSync {
 protected:
     void SetUp() override { SetPeerCaps(Contacts(), std::nullopt); }
     void TearDown() override { SetPeerCaps(Contacts(), std::nullopt); }
+    // A session of a new phone with the folder (emptied, holding only `name`):
+    // the one item the PC sends it.
+    std::string SendToNewPhone(const std::string& name, const std::string& bytes, const char* devInf = nullptr) {
+        fs::remove_all(Dir());
+        if (devInf != nullptr) KeepDeviceInfo(devInf);
+        Put(name, bytes);
+        FakeSession fresh;
+        DatastoreSyncReport report;
+        std::string error;
+        EXPECT_TRUE(SyncDatastore(fresh, Dir(), Contacts(), report, error)) << error;
+        EXPECT_EQ(fresh.sentAdds.size(), 1u);
+        return fresh.sentAdds.empty() ? std::string() : fresh.sentAdds.front();
+    }
     void KeepDeviceInfo(const char* xml) {
         fs::create_directories(KeptDeviceInfoFolder(Dir()));
         syncml::test::WriteFile(KeptDeviceInfoFolder(Dir()) / "contacts.xml", xml);
@@ -142,16 +155,7 @@ TEST_F(HostItemForm, PcItemGoesInThePhonesFormatOnlyWithDeviceInformation) {
     EXPECT_EQ(session_.sentAdds, (std::vector<std::string>{kPcCard}));
 
     // Another folder and phone: the kept device information asks for 2.1.
-    HostItemForm::TearDown();
-    fs::remove_all(Dir());
-    KeepDeviceInfo(kOldPhone);
-    Put("eva.vcf", kPcCard);
-    FakeSession fresh;
-    DatastoreSyncReport report;
-    std::string error;
-    ASSERT_TRUE(SyncDatastore(fresh, Dir(), Contacts(), report, error)) << error;
-    ASSERT_EQ(fresh.sentAdds.size(), 1u);
-    const std::string& sent = fresh.sentAdds.front();
+    const std::string sent = SendToNewPhone("eva.vcf", kPcCard, kOldPhone);
     EXPECT_TRUE(Has(sent, "VERSION:2.1")) << sent;
     EXPECT_TRUE(Has(sent, "TEL;CELL:+46 70 111")) << sent;
     EXPECT_EQ(Files()["eva.vcf"], kPcCard);  // the PC's file is left as it is
@@ -163,14 +167,7 @@ TEST_F(HostItemForm, SlowSyncPairsAReserialisedCopy) {
     Sync();
     session_.slowSync = true;
     session_.phone = [](CSyncMLDB_CT& s) {
-        s.RollBack();
-        while (s.GetItemCount() > 0) {
-            int handle = 0;
-            CxString text;
-            s.GetItemByIndex(0, handle, text);
-            s.DeleteItem(handle);
-            s.CompleteDelete(handle);
-        }
+        test::PhoneStartsOver(s);
         // The same contact as another program writes it: 2.1, other order, no UID.
         PhoneAdds(s, "s1",
                   "BEGIN:VCARD\r\nVERSION:2.1\r\nX-SPOUSE:Per\r\nTEL;CELL:+46 70 111\r\nFN:Eva Lind\r\n"
@@ -237,14 +234,7 @@ TEST_F(HostItemForm, ByteOrderMarkAndLatin1AreCleanedBeforeSending) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Dir());
-        Put("odd.vcf", c.bytes);
-        FakeSession fresh;
-        DatastoreSyncReport report;
-        std::string error;
-        ASSERT_TRUE(SyncDatastore(fresh, Dir(), Contacts(), report, error)) << error;
-        ASSERT_EQ(fresh.sentAdds.size(), 1u);
-        const std::string& sent = fresh.sentAdds.front();
+        const std::string sent = SendToNewPhone("odd.vcf", c.bytes);
         EXPECT_EQ(sent.rfind("BEGIN:VCARD", 0), 0u) << sent;
         EXPECT_TRUE(Has(sent, c.expected)) << sent;
         EXPECT_FALSE(Has(sent, "\xF6")) << sent;

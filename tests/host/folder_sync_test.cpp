@@ -207,14 +207,7 @@ TEST_F(HostFolderSync, SlowSyncRemovesNothingAndMatchesByContent) {
     // identifiers, and B is not among it.
     session_.slowSync = true;
     session_.phone = [](CSyncMLDB_CT& s) {
-        s.RollBack();
-        while (s.GetItemCount() > 0) {
-            int handle = 0;
-            CxString text;
-            s.GetItemByIndex(0, handle, text);
-            s.DeleteItem(handle);
-            s.CompleteDelete(handle);
-        }
+        test::PhoneStartsOver(s);
         PhoneAdds(s, "s1", "A1");
         PhoneAdds(s, "s2", "Z1");
     };

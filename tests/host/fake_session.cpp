@@ -21,6 +21,17 @@ void PhoneDeletes(CSyncMLDB_CT& store, const std::string& uid) {
     store.CompleteDelete(uid);
 }
 
+void PhoneStartsOver(CSyncMLDB_CT& store) {
+    store.RollBack();
+    while (store.GetItemCount() > 0) {
+        int handle = 0;
+        CxString text;
+        store.GetItemByIndex(0, handle, text);
+        store.DeleteItem(handle);
+        store.CompleteDelete(handle);
+    }
+}
+
 void PhoneHolds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text) {
     CxString pcUid, parent;
     const char* data = nullptr;

@@ -21,6 +21,8 @@ void PhoneDeletes(CSyncMLDB_CT& store, const std::string& uid);
 // An item the phone holds in a slow sync: taken as the PC's pending addition
 // with the same content (the PC sends it no more), else added as PhoneAdds does.
 void PhoneHolds(CSyncMLDB_CT& store, const std::string& uid, const std::string& text);
+// A phone that lost its anchors: the store forgets every item (the phone sends all it holds again).
+void PhoneStartsOver(CSyncMLDB_CT& store);
 
 // The uid of the first store item whose data (without the phone's zero byte)
 // is `text`; "" when none.

@@ -5,6 +5,7 @@
 // phone items.
 #include <gtest/gtest.h>
 
+#include "core/folders/item_form.h"
 #include "core/folders/item_title.h"
 #include "folder_sync_fixture.h"
 
@@ -35,9 +36,12 @@ TEST_F(HostFirstSync, PhoneItemPairedWithAnotherPcAdditionIsNoConflict) {
     };
     auto report = Sync();
     EXPECT_TRUE(report.finish.conflicts.empty()) << report.finish.conflicts.front();
-    EXPECT_EQ(Files(),
-              (std::map<std::string, std::string>{
-                  {"c1.vcf", Card("Ann Lee")}, {"c2.vcf", Card("Bo Ek")}, {"Zoe_Berg.vcf", Card("Zoe Berg")}}));
+    auto files = Files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files["c1.vcf"], Card("Ann Lee"));
+    EXPECT_EQ(files["c2.vcf"], Card("Bo Ek"));
+    // The phone's Zoe in the PC's form.
+    EXPECT_EQ(FieldKey(Contacts(), files["Zoe_Berg.vcf"]), FieldKey(Contacts(), Card("Zoe Berg")));
     EXPECT_EQ(report.finish.written, (std::vector<std::string>{"Zoe_Berg.vcf"}));
     EXPECT_EQ(report.finish.pending, (std::vector<std::string>{"c1.vcf"}));
     EXPECT_EQ(report.plan.added, 2);

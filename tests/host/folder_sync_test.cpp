@@ -28,7 +28,10 @@ TEST_F(HostFolderSync, FirstSyncMatchesSendsTheRestThenChangesNothing) {
     EXPECT_EQ(first.finish.written, (std::vector<std::string>{"Carol.vcf"}));  // named after the item
     EXPECT_TRUE(first.finish.pending.empty());
     EXPECT_EQ(Files().size(), 3u);
-    EXPECT_EQ(Files()["Carol.vcf"], "BEGIN:VCARD\nFN:Carol\nEND:VCARD\n");  // no zero byte in the file
+    // In the PC's form, with a UID of its own, and no zero byte in the file.
+    const std::string carol = Files()["Carol.vcf"];
+    EXPECT_EQ(carol.rfind("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carol\r\nUID:", 0), 0u) << carol;
+    EXPECT_EQ(carol.find('\0'), std::string::npos);
     EXPECT_FALSE(fs::exists(home_.root() / "102.vcf"));
     EXPECT_EQ(UidOf(*Store(), "BEGIN:VCARD\nFN:Bob\nEND:VCARD\n"), "101");
 
@@ -204,14 +207,7 @@ TEST_F(HostFolderSync, SlowSyncRemovesNothingAndMatchesByContent) {
     // identifiers, and B is not among it.
     session_.slowSync = true;
     session_.phone = [](CSyncMLDB_CT& s) {
-        s.RollBack();
-        while (s.GetItemCount() > 0) {
-            int handle = 0;
-            CxString text;
-            s.GetItemByIndex(0, handle, text);
-            s.DeleteItem(handle);
-            s.CompleteDelete(handle);
-        }
+        test::PhoneStartsOver(s);
         PhoneAdds(s, "s1", "A1");
         PhoneAdds(s, "s2", "Z1");
     };

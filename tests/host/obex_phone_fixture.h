@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "core/folders/item_form.h"
 #include "core/obex/obex_phone.h"
 #include "core/obex/obex_server.h"
 #include "core/obex/phone_sync.h"
@@ -86,9 +87,14 @@ private:
 };
 
 // Item text as both sides compare it: no trailing zero bytes or line ends.
+// A card or calendar item by field (the folder keeps the PC's form of the
+// phone's items); other items without their line ends and zero byte.
 inline std::string Canonical(std::string s) {
     while (!s.empty() && (s.back() == '\0' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
+    const char* datastore = s.rfind("BEGIN:VCARD", 0) == 0 ? "contacts" : s.rfind("BEGIN:VCAL", 0) == 0 ? "calendar" : nullptr;
+    if (datastore == nullptr) return s;
+    std::string key = syncml::host::FieldKey(*syncml::host::FindDatastore(datastore), s);
+    return key.empty() ? s : key;
 }
 
 // The contents of the files of a PC datastore folder.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folders/item_form.h"
 #include "host/http_phone.h"
 #include "host/serve_fixture.h"
 #include "phone_sim.h"
@@ -45,6 +46,15 @@ protected:
         for (const auto& e : fs::directory_iterator(Data() / folder)) out.push_back(ReadFile(e.path()));
         std::sort(out.begin(), out.end());
         return out;
+    }
+    // Texts of a datastore by field (the folder keeps the PC's form of the phone's items), sorted.
+    static std::vector<std::string> ByField(const char* datastore, std::vector<std::string> texts) {
+        for (auto& t : texts) {
+            std::string key = syncml::host::FieldKey(*syncml::host::FindDatastore(datastore), t);
+            if (!key.empty()) t = std::move(key);
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
     }
     static std::vector<std::string> Items(const Datastore& ds) {
         std::vector<std::string> out;
@@ -82,8 +92,8 @@ TEST_P(ServeDatastores, ContactsCalendarAndNotesInOneSession) {
         ASSERT_TRUE(WaitForLog(std::string("datastore=") + name + " mode=slow result=ok sent=1 received=1", 5s))
             << ::testing::PrintToString(Log());
     }
-    EXPECT_EQ(Folder("contacts"), Items(contacts));
-    EXPECT_EQ(Folder("calendar"), Items(calendar));
+    EXPECT_EQ(ByField("contacts", Folder("contacts")), ByField("contacts", Items(contacts)));
+    EXPECT_EQ(ByField("calendar", Folder("calendar")), ByField("calendar", Items(calendar)));
     EXPECT_EQ(Folder("notes"), Items(notes));
     EXPECT_EQ(notes.items.size(), 2u);
 
@@ -97,8 +107,8 @@ TEST_P(ServeDatastores, ContactsCalendarAndNotesInOneSession) {
     ASSERT_TRUE(WaitForLog("datastore=notes mode=two-way result=ok sent=1 received=0", 5s)) << ::testing::PrintToString(Log());
     ASSERT_TRUE(WaitForLog("datastore=calendar mode=two-way result=ok sent=0 received=1", 5s))
         << ::testing::PrintToString(Log());
-    EXPECT_EQ(Folder("contacts"), Items(contacts));
-    EXPECT_EQ(Folder("calendar"), Items(calendar));
+    EXPECT_EQ(ByField("contacts", Folder("contacts")), ByField("contacts", Items(contacts)));
+    EXPECT_EQ(ByField("calendar", Folder("calendar")), ByField("calendar", Items(calendar)));
     EXPECT_EQ(Folder("notes"), Items(notes));
     EXPECT_EQ(notes.items.size(), 3u);
 }

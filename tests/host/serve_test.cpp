@@ -144,7 +144,8 @@ TEST_P(ServeCodec, WholeSessionsOverHttpAreSlowThenIncremental) {
     // A change on the phone arrives as a file change; a change on the PC reaches the phone.
     ASSERT_TRUE(WaitForLog("mode=two-way result=ok sent=0 received=0", 5s)) << ::testing::PrintToString(Log());
     const std::string phoneUid = contacts.items.begin()->first;
-    contacts.Replace(phoneUid, contacts.items.begin()->second + "NOTE:changed on the phone\r\n");
+    std::string phoneCard = contacts.items.begin()->second;
+    contacts.Replace(phoneUid, phoneCard.insert(phoneCard.rfind("END:VCARD"), "NOTE:changed on the phone\r\n"));
     std::string ada = ReadFile(Data() / "contacts" / "ada.vcf");
     WriteFile(Data() / "contacts" / "ada.vcf", ada.insert(ada.size() - 11, "TEL:+44 1\r\n"));
     ASSERT_TRUE(phone.BeginPhoneSession("./contacts"));

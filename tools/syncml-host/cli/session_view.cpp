@@ -94,6 +94,7 @@ void PrintDatastoreText(const DemoDatastoreResult& d) {
     for (const auto& f : d.written) std::cout << "  wrote          " << d.name << "/" << f << "\n";
     for (const auto& f : d.removed) std::cout << "  removed        " << d.name << "/" << f << "\n";
     for (const auto& c : d.conflicts) std::cout << "  conflict       " << c << "\n";
+    for (const auto& n : d.notes) std::cout << "  note           " << n << "\n";
     for (const auto& f : d.pending) std::cout << "  next session   " << d.name << "/" << f << "\n";
     std::cout << "  store file:    " << d.storeFile.string() << "\n";
     std::cout << "  index:         " << d.indexFile.string() << "\n";
@@ -114,6 +115,7 @@ nlohmann::json DatastoreJson(const DemoDatastoreResult& d) {
                           {"written", d.written},
                           {"removed", d.removed},
                           {"conflicts", d.conflicts},
+                          {"notes", d.notes},
                           {"pending", d.pending},
                           {"storeFile", d.storeFile.string()},
                           {"index", d.indexFile.string()}};

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/folders/folder_sync.h"
+#include "core/folders/item_form.h"
 #include "core/folders/store_items.h"
 #include "syncml/store.h"
 
@@ -71,10 +72,22 @@ void EnterChanges(CSyncMLDB_CT& store, const FolderIndex& index, const FolderSca
 // client's copies among them; the rest go out in this session.
 void EnterUnindexed(CSyncMLDB_CT& store, const FolderScan& scan, SessionPlan& plan) {
     std::multimap<std::pair<std::uint64_t, std::uint64_t>, int> byContent;
-    for (const auto& item : SyncedItems(store, *plan.datastore))
+    // The same item in another serialisation pairs by field.
+    std::multimap<std::string, int> byField;
+    for (const auto& item : SyncedItems(store, *plan.datastore)) {
         byContent.emplace(std::make_pair(item.hash.size, item.hash.fnv), item.handle);
+        std::string key = FieldKey(*plan.datastore, item.content);
+        if (!key.empty()) byField.emplace(std::move(key), item.handle);
+    }
     for (const auto& f : scan.files) {
         auto match = byContent.find({f.hash.size, f.hash.fnv});
+        if (match == byContent.end() && !byField.empty()) {
+            const auto same = byField.find(FieldKey(*plan.datastore, f.content));
+            if (same != byField.end()) {
+                for (match = byContent.begin(); match != byContent.end() && match->second != same->second;) ++match;
+                byField.erase(same);
+            }
+        }
         if (match != byContent.end()) {
             plan.items.push_back({f.name, match->second, PlanKind::Unchanged, f.hash, f.hash});
             byContent.erase(match);
@@ -100,6 +113,7 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     plan.indexPath = IndexPath(dataDir, datastore);
     plan.dataDir = dataDir;
     plan.allowMassDelete = MassDeleteAllowed();
+    UsePeerCaps(dataDir, datastore);
 
     FolderIndex index;
     std::string indexError;
@@ -128,6 +142,7 @@ bool PrepareSession(CSyncMLDB_CT& store, const std::filesystem::path& dataDir, c
     FolderScan scan;
     if (!ScanFolder(plan.folder, datastore, scan, error, plan.reconcile ? nullptr : &known)) return false;
     plan.skipped = scan.skipped;
+    plan.notes = scan.notes;
 
     for (const auto& e : index.entries) plan.indexedFiles.push_back(e.file);
     if (plan.reconcile) EnterUnindexed(store, scan, plan);

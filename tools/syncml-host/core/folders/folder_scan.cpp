@@ -13,6 +13,8 @@
 #include <time.h>
 
 #include "core/folders/safe_name.h"
+#include "core/folders/file_split.h"
+#include "core/folders/item_form.h"
 
 namespace syncml::host {
 namespace {
@@ -45,9 +47,26 @@ bool HasExtension(const std::string& name, const char* extension) {
                                                   std::tolower(static_cast<unsigned char>(b)); });
 }
 
+// A file of several items becomes one file per item, each scanned as new.
+bool SplitInto(const std::filesystem::path& folder, const DatastoreInfo& datastore, const ScannedFile& file,
+               FolderScan& scan) {
+    SplitResult split;
+    const bool done = SplitSeveral(folder, datastore, file.name, file.content, split);
+    if (!split.note.empty()) scan.notes.push_back(std::move(split.note));
+    for (std::size_t i = 0; i < split.files.size(); ++i) {
+        ScannedFile part;
+        part.name = split.files[i];
+        part.content = ToPhoneForm(datastore, std::move(split.contents[i]));
+        part.hash = HashContent(ItemContentView(datastore, part.content));
+        scan.files.push_back(std::move(part));
+    }
+    return done;
+}
+
 }  // namespace
 
 ContentHash FileContentHash(const DatastoreInfo& datastore, std::string_view content) {
+    if (HasFields(datastore)) return HashContent(ItemContentView(datastore, ToPhoneForm(datastore, std::string(content))));
     return HashContent(ItemContentView(datastore, content));
 }
 
@@ -115,12 +134,18 @@ bool ScanFolder(const std::filesystem::path& folder, const DatastoreInfo& datast
             scan.skipped.push_back({name, "empty file"});
             continue;
         }
-        file.hash = FileContentHash(datastore, file.content);
+        if (SplitInto(folder, datastore, file, scan)) continue;
+        file.content = ToPhoneForm(datastore, std::move(file.content));
+        file.hash = HashContent(ItemContentView(datastore, file.content));
         scan.files.push_back(std::move(file));
     }
     ::closedir(listing);
     std::sort(scan.files.begin(), scan.files.end(),
               [](const ScannedFile& a, const ScannedFile& b) { return a.name < b.name; });
+    // A file made by a split may also have been listed.
+    scan.files.erase(std::unique(scan.files.begin(), scan.files.end(),
+                                 [](const ScannedFile& a, const ScannedFile& b) { return a.name == b.name; }),
+                     scan.files.end());
     return true;
 }
 

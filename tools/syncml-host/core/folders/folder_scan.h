@@ -15,8 +15,8 @@ namespace syncml::host {
 
 struct ScannedFile {
     std::string name;     // bare file name
-    std::string content;  // the whole file (empty when the hash was known: not read)
-    ContentHash hash;     // FileContentHash(content)
+    std::string content;  // the file as it goes to the phone (ToPhoneForm; empty when the hash was known: not read)
+    ContentHash hash;     // of that content
     // The file's modification time (ns) when scanned, 0 when it was too
     // recent to vouch for the content later (see KnownFile).
     std::int64_t mtimeNs = 0;
@@ -41,9 +41,11 @@ struct SkippedFile {
 struct FolderScan {
     std::vector<ScannedFile> files;    // sorted by name
     std::vector<SkippedFile> skipped;  // item-like files left out, and why
+    std::vector<std::string> notes;    // files of several items split, one line each
 };
 
-// The hash the tool compares: of the content as a file keeps it (ItemContent).
+// The hash the tool compares: of the content as the file goes to the phone
+// (ToPhoneForm, then ItemContent).
 ContentHash FileContentHash(const DatastoreInfo& datastore, std::string_view content);
 
 // "<data folder>/<datastore name>"

@@ -11,7 +11,9 @@
 
 #include "core/backup/session_backup.h"
 #include "core/folders/file_batch.h"
+#include "core/folders/item_form.h"
 #include "core/folders/item_title.h"
+#include "core/folders/phone_items.h"
 #include "core/folders/safe_name.h"
 #include "core/folders/store_items.h"
 #include "syncml/store.h"
@@ -41,12 +43,17 @@ public:
     bool FileStillIs(const std::string& name, const ContentHash& hash) const {
         std::string content, ignored;
         if (!ReadWholeFile(plan_.folder / name, content, ignored)) return false;
-        return FileContentHash(*plan_.datastore, content) == hash;
+        return FileContentHash(*plan_.datastore, content) == hash || FileWasWrittenAs(*plan_.datastore, content, hash);
     }
 
     // Stages the file; it is put in place by Commit, together with the others.
-    bool Write(const std::string& name, const std::string& content, std::string& error) {
-        if (!batch_.Stage(name, content, error)) return false;
+    // The phone's item goes in the PC's form, merged into the file there is
+    // (newUid: a copy with a UID of its own); a file that stays as it is is not written.
+    bool Write(const std::string& name, const std::string& content, std::string& error, bool newUid = false) {
+        std::string bytes, pcCopy, ignored;
+        const bool have = !newUid && ReadWholeFile(plan_.folder / name, pcCopy, ignored);
+        if (!PcFormFor(*plan_.datastore, name, content, have ? &pcCopy : nullptr, newUid, bytes, written_)) return true;
+        if (!batch_.Stage(name, bytes, error)) return false;
         report_.written.push_back(name);
         return true;
     }
@@ -67,7 +74,8 @@ public:
     }
 
     void Link(const std::string& file, int handle, const ContentHash& hash) {
-        entries_.push_back({file, handle, hash, 0});
+        const auto w = written_.find(file);
+        entries_.push_back({file, handle, w != written_.end() ? w->second : hash, 0});
         linked_.insert(file);
     }
 
@@ -103,7 +111,7 @@ public:
     // takes over the link; the PC's file is left unlinked, to be sent as a new item.
     bool KeepBoth(const PlannedItem& planned, const StoreItem& item, std::string& error) {
         std::string name = NewName(Stem(planned.file) + "-phone");
-        if (!Write(name, item.content, error)) return false;
+        if (!Write(name, item.content, error, true)) return false;
         Link(name, item.handle, item.hash);
         report_.conflicts.push_back(planned.file + ": changed on the PC and on the phone; the phone's version is in " +
                                     name + ", the PC's goes to the phone as a new item");
@@ -119,8 +127,20 @@ private:
     std::unordered_set<std::string> linked_;
     std::unordered_set<std::string> planned_;
     std::vector<IndexEntry> entries_;
+    WrittenHashes written_;
     FileBatch batch_;
 };
+
+using Unlinked = std::multimap<std::pair<std::uint64_t, std::uint64_t>, std::string>;
+
+// The unlinked file holding the same item as `content` by field, or end.
+Unlinked::iterator FindByField(Unlinked& unlinked, FieldMatcher& byField, const std::string& content) {
+    for (auto file = byField.Take(content); file; file = byField.Take(content)) {
+        for (auto it = unlinked.begin(); it != unlinked.end(); ++it)
+            if (it->second == *file) return it;
+    }
+    return unlinked.end();
+}
 
 // Links the store's items to files, writing, matching and removing files as
 // FinishSession says; the written files are staged in `fin`.
@@ -202,12 +222,15 @@ bool FinishFiles(CSyncMLDB_CT& store, const SessionPlan& plan, int mode, Finishe
 
     // Pass 2: items the PC did not know: matched by content to a file nothing
     // links to, or written as new files.
-    std::multimap<std::pair<std::uint64_t, std::uint64_t>, std::string> unlinked;
+    Unlinked unlinked;
+    FieldMatcher byField(*plan.datastore, plan.folder);
     for (const auto& f : plan.files) {
         if (!fin.IsLinked(f.name)) unlinked.emplace(std::make_pair(f.hash.size, f.hash.fnv), f.name);
     }
+    for (const auto& [hash, name] : unlinked) byField.Add(name);
     for (const StoreItem* item : unknown) {
         auto match = unlinked.find({item->hash.size, item->hash.fnv});
+        if (match == unlinked.end()) match = FindByField(unlinked, byField, item->content);
         if (match != unlinked.end()) {
             fin.Link(match->second, item->handle, item->hash);
             unlinked.erase(match);

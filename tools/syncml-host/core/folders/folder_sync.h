@@ -67,6 +67,7 @@ struct SessionPlan {
     std::vector<PlannedItem> items;
     std::vector<ScannedFile> files;  // the scan, without content
     std::vector<SkippedFile> skipped;
+    std::vector<std::string> notes;  // files of several items split (FolderScan::notes)
     std::vector<std::string> indexedFiles;  // every file name the index knew
     int added = 0, modified = 0, deleted = 0;
 };

@@ -90,6 +90,7 @@ void AddSessionReport(const DatastoreSyncReport& report, DemoDatastoreResult& r)
     Add(r.written, report.finish.written);
     Add(r.removed, report.finish.removed);
     Add(r.conflicts, report.finish.conflicts);
+    Add(r.notes, report.plan.notes);
     r.pending = report.finish.pending;
     if (r.mode == 0) r.mode = SessionMode(report.outcome);
     for (const PlannedItem& item : report.plan.items) {

@@ -33,6 +33,7 @@ struct DemoDatastoreResult {
     // Items by file name: PC -> phone as entered, phone -> PC as written.
     std::vector<std::string> sentAddedFiles, sentChangedFiles, sentDeletedFiles;
     std::vector<std::string> phoneAddedFiles, phoneChangedFiles;
+    std::vector<std::string> notes;  // files of several items split
     std::filesystem::path storeFile, indexFile;
 };
 

@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "core/inspect/san_listing.h"
+#include "core/diagnosis/san_listing.h"
 
 namespace syncml::host::cli {
 namespace {

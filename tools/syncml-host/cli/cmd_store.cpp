@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "core/inspect/dbx_file.h"
+#include "core/diagnosis/dbx_file.h"
 
 namespace syncml::host::cli {
 namespace {

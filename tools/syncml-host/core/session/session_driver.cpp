@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "core/folders/content.h"
-#include "core/inspect/dbx_file.h"
+#include "core/diagnosis/dbx_file.h"
 #include "syncml/store.h"
 
 namespace syncml::host {

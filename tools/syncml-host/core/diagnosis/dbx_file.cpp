@@ -1,5 +1,5 @@
 // The store file reader: a store whose loader is pointed at an arbitrary path.
-#include "core/inspect/dbx_file.h"
+#include "core/diagnosis/dbx_file.h"
 
 #include <system_error>
 

@@ -1,5 +1,5 @@
 // SAN listing and building over the library's SAN classes.
-#include "core/inspect/san_listing.h"
+#include "core/diagnosis/san_listing.h"
 
 #include <cctype>
 #include <memory>

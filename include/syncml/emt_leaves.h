@@ -6,8 +6,8 @@
 // Each leaf is a CSyncMLEmt with its own tag; parents fill it through their setters or parsers
 // (see CSyncMLEmt for the value-length rules). A parsed value is the text the content means
 // (references decoded, CDATA unwrapped). A text leaf writes its value as text ('&', '<', '>'
-// as references); Data writes its value as it stands, since its setters give it as markup
-// (a CDATA section, a device-information document).
+// as references); Data and Chal write their value as it stands, since their setters give it as
+// markup (a CDATA section, a device-information document, a challenge's Meta).
 #define SYNCML_LEAF_ELEMENT(Name)                                          \
     class SYNCML_API CSyncMLEmt##Name : public CSyncMLEmt {                \
     public:                                                                \
@@ -31,7 +31,11 @@ SYNCML_LEAF_ELEMENT(CmdRef);
 SYNCML_LEAF_ELEMENT(Cmd);
 SYNCML_LEAF_ELEMENT(TargetRef);
 SYNCML_LEAF_ELEMENT(SourceRef);
-SYNCML_LEAF_ELEMENT(Chal);
+// Chal holds its Meta as markup, set whole by the agent: written as it stands, like Data.
+class SYNCML_API CSyncMLEmtChal : public CSyncMLEmt {
+public:
+    CSyncMLEmtChal() noexcept : CSyncMLEmt("Chal") {}
+};
 class SYNCML_API CSyncMLEmtData : public CSyncMLEmt {
 public:
     CSyncMLEmtData() noexcept : CSyncMLEmt("Data") {}

@@ -1,6 +1,8 @@
 // The direct-child scanner and the byte helpers FindBytes, GetChildEmt and ReplaceAll.
 #include "model/scanner.h"
 
+#include <array>
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -125,9 +127,10 @@ std::size_t SkipMarkup(std::string_view text, std::size_t lt, Error& fault) {
 
 std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_view name, std::size_t& after,
                            Error& fault) {
-    // Names of the open elements inside; kept between calls so that a scan allocates nothing.
-    thread_local std::vector<std::string_view> open;
-    open.clear();
+    // Names of the open elements inside, on the stack: the depth is bounded, and a scan
+    // allocates nothing and keeps nothing between calls.
+    std::array<std::string_view, kMaxNesting> open;
+    std::size_t depth = 0;
     for (std::size_t lt = text.find('<', from); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
         if (lt + 1 >= text.size()) return std::string_view::npos;
         const char c = text[lt + 1];
@@ -143,10 +146,10 @@ std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_
             if (close >= text.size()) return std::string_view::npos;
             if (text[close] != '>') continue;  // "</" that ends no tag: text
             // The innermost open element of that name is closed with the ones inside it.
-            std::size_t k = open.size();
+            std::size_t k = depth;
             while (k > 0 && open[k - 1] != endName) --k;
             if (k > 0) {
-                open.resize(k - 1);
+                depth = k - 1;
             } else if (endName == name) {
                 after = close + 1;
                 return lt;
@@ -161,11 +164,11 @@ std::size_t MatchingEndTag(std::string_view text, std::size_t from, std::string_
                 return gt;
             }
             if (text[gt - 1] != '/') {
-                if (open.size() >= kMaxNesting) {
+                if (depth >= kMaxNesting) {
                     fault = Error(ErrorCode::kTooDeep, "elements", lt);
                     return std::string_view::npos;
                 }
-                open.push_back(text.substr(lt + 1, nameEnd - lt - 1));
+                open[depth++] = text.substr(lt + 1, nameEnd - lt - 1);
             }
             lt = gt;
         }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/folders/item_form.h"
 #include "core/http/sync_server.h"
 #include "host/resp_uri.h"
 #include "phone_sim.h"
@@ -171,10 +172,13 @@ protected:
             }
             ASSERT_FALSE(folder.empty());
             std::vector<std::string> files;
-            for (const auto& e : fs::directory_iterator(folder / "contacts")) files.push_back(syncml::test::ReadFile(e.path()));
+            // The phone's cards are written in the PC's form: compared by their fields.
+            const syncml::host::DatastoreInfo& contacts = *syncml::host::FindDatastore("contacts");
+            for (const auto& e : fs::directory_iterator(folder / "contacts"))
+                files.push_back(syncml::host::FieldKey(contacts, syncml::test::ReadFile(e.path())));
             std::sort(files.begin(), files.end());
             std::vector<std::string> expected;
-            for (int c = 0; c < 4; ++c) expected.push_back(PhoneCard(p.index, c));
+            for (int c = 0; c < 4; ++c) expected.push_back(syncml::host::FieldKey(contacts, PhoneCard(p.index, c)));
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(files, expected);
             EXPECT_EQ(p.sim->FindDatastore("./contacts")->items.size(), 4u);

@@ -136,6 +136,7 @@ Error Decode(std::string_view content, std::string* out, bool& structured) {
 }
 
 bool NothingToDecode(std::string_view content) {
+    if (content.empty()) return true;  // memchr must not be given the null data of an empty view
     return std::memchr(content.data(), '&', content.size()) == nullptr &&
            std::memchr(content.data(), '<', content.size()) == nullptr;
 }

@@ -223,13 +223,14 @@ TEST(HostilePhoneStream, AnswersBeforeTheEndAreAllTaken) {
 }
 
 // `sync` itself against a phone that answers every GET with one body byte
-// at a time: it ends at its deadline with an error that says so.
+// at a time: it ends at its deadline with an error that says so (the progress
+// time-out is far longer, so a slow machine cannot end it that way first).
 TEST(HostilePhoneDeadline, EndsSync) {
     syncml::test::TempHome home;
     ScriptedPhone phone([](int) { return Packet(0x90, BodyHeader("b", false)); });
     const auto r = syncml::host::test::RunTool(
         home.root(), "sync --phone tcp:127.0.0.1:" + std::to_string(phone.port) + " --data '" +
-                         (home.root() / "pc").string() + "' --timeout 1 --deadline 2");
+                         (home.root() / "pc").string() + "' --timeout 60 --deadline 2");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("past its deadline of 2 s"), std::string::npos) << r.err;
 }
